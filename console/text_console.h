@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// The text console behind standard output: an 80x25 cell screen writer, a
+// host channel, or nothing, chosen when the first byte arrives.
+
+inline constexpr std::int32_t screenColumns = 80;
+inline constexpr std::int32_t screenRows = 25;
+inline constexpr std::int32_t screenCells = screenColumns * screenRows;
+inline constexpr std::uint16_t cellAttribute = 0x0700;  // light grey on black
+inline constexpr std::uint16_t blankCell = cellAttribute | ' ';
+
+// Modes of selectConsoleOutput.
+inline constexpr std::int32_t consoleAutomatic = 0;
+inline constexpr std::int32_t consoleDiscard = 1;
+inline constexpr std::int32_t consoleScreen = 2;
+inline constexpr std::int32_t consoleHostChannel = 3;
+
+enum class ConsoleSink : std::uint8_t { chooseOnFirstByte, screenWriter, hostChannel, discard };
+
+// Module state; lives for the whole run.
+extern ConsoleSink consoleSink;
+extern std::uint16_t* screenAddress;
+extern std::int32_t cursorPos;
+
+// Stores count into *written, hands every byte to the sink, reports success.
+bool writeConsole(const char* buffer, std::uint32_t count, std::uint32_t* written);
+void putConsoleChar(char byte);
+std::int32_t selectConsoleOutput(std::int32_t mode);

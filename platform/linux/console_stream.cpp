@@ -1,0 +1,39 @@
+#include "platform/linux/console_stream.h"
+
+#include <cstdint>
+#include <iostream>
+#include <streambuf>
+
+#include "console/text_console.h"
+
+namespace {
+
+// No put area, so every character reaches overflow() the moment it is
+// inserted. Text mode converts the line feed and nothing else.
+class ConsoleStreamBuf : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) {
+            return traits_type::not_eof(ch);
+        }
+        const char c = traits_type::to_char_type(ch);
+        std::uint32_t written = 0;
+        if (c == '\n') {
+            writeConsole("\r\n", 2, &written);
+        } else {
+            writeConsole(&c, 1, &written);
+        }
+        return ch;
+    }
+
+    int sync() override { return 0; }
+};
+
+}  // namespace
+
+void bindStandardOutput()
+{
+    static ConsoleStreamBuf console;
+    std::cout.rdbuf(&console);
+}

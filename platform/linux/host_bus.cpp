@@ -1,0 +1,64 @@
+#include "platform/linux/host_bus.h"
+
+#include "board/ports.h"
+#include "platform/x86/port_instructions.h"
+#include "sim/sim_board.h"
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+HostBus& hostBus()
+{
+    static HostBus bus;
+    return bus;
+}
+
+void HostBus::beforeAccess()
+{
+    if (stopSignal != 0) {
+        throw RunEnded{128 + stopSignal};
+    }
+    if (service_ != nullptr && --untilService_ == 0) {
+        untilService_ = serviceInterval;
+        service_();
+    }
+}
+
+void HostBus::write(std::uint16_t address, std::int32_t value)
+{
+    beforeAccess();
+    if (address == ports::ppiControl) {
+        if (passesBegun_ == passLimit_) {
+            throw RunEnded{0};
+        }
+        ++passesBegun_;
+    }
+    const auto byte = static_cast<std::uint8_t>(value);
+    if (board_ != nullptr) {
+        board_->write(address, byte);
+    } else {
+        outByte(address, byte);
+    }
+    if (trace_ != nullptr) {
+        std::fprintf(trace_, "W 0x%03X 0x%02X\n", address, byte);
+    }
+}
+
+std::int32_t HostBus::read(std::uint16_t address)
+{
+    beforeAccess();
+    const std::uint8_t byte = board_ != nullptr ? board_->read(address) : inByte(address);
+    if (trace_ != nullptr) {
+        std::fprintf(trace_, "R 0x%03X 0x%02X\n", address, byte);
+    }
+    return byte;
+}
+
+void writePortByte(std::uint16_t address, std::int32_t value)
+{
+    hostBus().write(address, value);
+}
+
+std::int32_t readPortByte(std::uint16_t address)
+{
+    return hostBus().read(address);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+
+class SimBoard;
+
+// Thrown out of a port access to end the run: after the requested number of
+// passes, or on a stop signal. main() catches it and restores the terminal.
+struct RunEnded {
+    int exitCode;
+};
+
+// Set by the signal handlers; the next port access ends the run.
+extern volatile std::sig_atomic_t stopSignal;
+
+// Where the Linux host's port operations go: the simulated board or the real
+// ports, with an optional trace, a pass limit and a periodic service call
+// for the terminal display.
+class HostBus {
+public:
+    void useSimulated(SimBoard* board) { board_ = board; }
+    void useDirect() { board_ = nullptr; }
+
+    // One line per access: "W 0x307 0x90", "R 0x304 0x41".
+    void setTrace(std::FILE* trace) { trace_ = trace; }
+
+    // A pass begins with the mode word; the write that would begin pass
+    // limit+1 ends the run instead.
+    void setPassLimit(std::uint64_t limit) { passLimit_ = limit; }
+    std::uint64_t passesBegun() const { return passesBegun_; }
+
+    // Called every serviceInterval accesses, from the echo loop's own thread.
+    static constexpr std::uint32_t serviceInterval = 1024;
+    void setService(void (*service)()) { service_ = service; }
+
+    void write(std::uint16_t address, std::int32_t value);
+    std::int32_t read(std::uint16_t address);
+
+private:
+    void beforeAccess();
+
+    SimBoard* board_ = nullptr;
+    std::FILE* trace_ = nullptr;
+    std::uint64_t passLimit_ = UINT64_MAX;
+    std::uint64_t passesBegun_ = 0;
+    void (*service_)() = nullptr;
+    std::uint32_t untilService_ = serviceInterval;
+};
+
+HostBus& hostBus();

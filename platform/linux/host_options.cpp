@@ -1,0 +1,119 @@
+#include "platform/linux/host_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+const char* const hostUsage =
+    "usage: echo-test [options]\n"
+    "Prints START: and then echoes the parallel interface's port A to the\n"
+    "console and to port B, until Ctrl-C.\n"
+    "\n"
+    "  --board sim|direct     simulated board (default), or the real ports at\n"
+    "                         0x300-0x30B (needs root or CAP_SYS_RAWIO, x86)\n"
+    "  --port-a VALUE         simulated port A input lines, 0-255 or 0x00-0xFF;\n"
+    "                         default: the keyboard on a terminal, else 0xFF\n"
+    "  --passes N             stop after N passes and exit 0\n"
+    "  --trace FILE           write every port access to FILE\n"
+    "  --console auto|screen|host|none\n"
+    "                         the text screen, standard output as a raw\n"
+    "                         channel, or nothing (default auto: the screen on\n"
+    "                         a terminal, the raw channel otherwise)\n"
+    "  --screen-dump FILE     at exit, write the 80x25 cells (4000 bytes)\n"
+    "  --help                 show this text\n";
+
+namespace {
+
+bool parseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& value)
+{
+    if (text.empty() || text.front() == '-' || text.front() == '+' || text.front() == ' ') {
+        return false;
+    }
+    const std::string copy(text);
+    const bool hex = copy.size() > 2 && copy[0] == '0' && (copy[1] == 'x' || copy[1] == 'X');
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(copy.c_str(), &end, hex ? 16 : 10);
+    if (errno != 0 || end != copy.c_str() + copy.size() || parsed > max) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+std::string badValue(std::string_view option, std::string_view value, std::string_view expected)
+{
+    return std::string(option) + ": '" + std::string(value) + "' is not " + std::string(expected);
+}
+
+}  // namespace
+
+ParsedOptions parseHostOptions(int argc, char** argv)
+{
+    ParsedOptions parsed;
+    HostOptions& o = parsed.options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            o.help = true;
+            continue;
+        }
+        const bool takesValue = option == "--board" || option == "--port-a" || option == "--passes"
+                                || option == "--trace" || option == "--console" || option == "--screen-dump";
+        if (!takesValue) {
+            parsed.error = "unknown option '" + std::string(option) + "'";
+            return parsed;
+        }
+        if (i + 1 >= argc) {
+            parsed.error = std::string(option) + ": missing value";
+            return parsed;
+        }
+        const std::string_view value = argv[++i];
+        std::uint64_t number = 0;
+        if (option == "--board") {
+            if (value == "sim") {
+                o.board = BoardChoice::simulated;
+            } else if (value == "direct") {
+                o.board = BoardChoice::direct;
+            } else {
+                parsed.error = badValue(option, value, "sim or direct");
+            }
+        } else if (option == "--port-a") {
+            if (parseUnsigned(value, 0xFF, number)) {
+                o.portA = static_cast<std::uint8_t>(number);
+            } else {
+                parsed.error = badValue(option, value, "a byte (0-255 or 0x00-0xFF)");
+            }
+        } else if (option == "--passes") {
+            if (parseUnsigned(value, UINT64_MAX - 1, number)) {
+                o.passes = number;
+            } else {
+                parsed.error = badValue(option, value, "a number of passes");
+            }
+        } else if (option == "--trace" || option == "--screen-dump") {
+            if (value.empty()) {
+                parsed.error = std::string(option) + ": empty file name";
+            }
+            (option == "--trace" ? o.tracePath : o.screenDumpPath) = value;
+        } else if (option == "--console") {
+            if (value == "auto") {
+                o.console = ConsoleChoice::automatic;
+            } else if (value == "screen") {
+                o.console = ConsoleChoice::screen;
+            } else if (value == "host") {
+                o.console = ConsoleChoice::host;
+            } else if (value == "none") {
+                o.console = ConsoleChoice::none;
+            } else {
+                parsed.error = badValue(option, value, "auto, screen, host or none");
+            }
+        }
+        if (!parsed.error.empty()) {
+            return parsed;
+        }
+    }
+    if (o.board == BoardChoice::direct && o.portA) {
+        parsed.error = "--port-a: only the simulated board's lines can be set; with --board direct the board drives them";
+    }
+    return parsed;
+}

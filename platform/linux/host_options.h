@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class BoardChoice { simulated, direct };
+enum class ConsoleChoice { automatic, screen, host, none };
+
+// Everything the Linux host can be told on its command line. None of it
+// reaches the system's own code.
+struct HostOptions {
+    BoardChoice board = BoardChoice::simulated;
+    std::optional<std::uint8_t> portA;  // fixed input lines; else keyboard or 0xFF
+    std::optional<std::uint64_t> passes;
+    std::string tracePath;
+    ConsoleChoice console = ConsoleChoice::automatic;
+    std::string screenDumpPath;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    HostOptions options;
+    std::string error;  // empty when the command line was good
+};
+
+ParsedOptions parseHostOptions(int argc, char** argv);
+
+extern const char* const hostUsage;

@@ -1,0 +1,49 @@
+#include "platform/linux/linux_console_host.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/console_host.h"
+#include "console/text_console.h"
+
+namespace {
+
+bool reportScreen = false;
+bool answerHostChannel = false;
+std::uint16_t cells[screenCells];
+
+}  // namespace
+
+void setConsoleHostAnswers(bool screen, bool hostChannel)
+{
+    reportScreen = screen;
+    answerHostChannel = hostChannel;
+}
+
+std::uint16_t* hostScreenCells()
+{
+    return cells;
+}
+
+std::uint16_t* queryTextScreen()
+{
+    return reportScreen ? cells : nullptr;
+}
+
+std::int32_t callHostChannel(std::int32_t function, std::int32_t arg1, std::int32_t)
+{
+    if (!answerHostChannel) {
+        return 0;
+    }
+    if (function == 0) {
+        return -1;
+    }
+    if (function == 1) {
+        // One byte, unbuffered and unconverted.
+        const char byte = static_cast<char>(arg1);
+        while (write(STDOUT_FILENO, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    return 0;
+}

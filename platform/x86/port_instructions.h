@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// The x86 byte-wide port instructions, one access each. The caller must
+// hold the I/O privilege for the port.
+inline void outByte(std::uint16_t port, std::uint8_t value)
+{
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+
+inline std::uint8_t inByte(std::uint16_t port)
+{
+    std::uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}

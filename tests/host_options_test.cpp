@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/linux/host_options.h"
+
+namespace {
+
+ParsedOptions parse(std::vector<std::string> words)
+{
+    std::vector<char*> argv{const_cast<char*>("echo-test")};
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    return parseHostOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(HostOptions, DefaultsAreTheSimulatedBoardForEver)
+{
+    const ParsedOptions p = parse({});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.board, BoardChoice::simulated);
+    EXPECT_FALSE(p.options.portA);
+    EXPECT_FALSE(p.options.passes);
+    EXPECT_EQ(p.options.console, ConsoleChoice::automatic);
+}
+
+TEST(HostOptions, GoodValues)
+{
+    const ParsedOptions p = parse({"--port-a", "0x41", "--passes", "3", "--trace", "t.txt", "--console", "host",
+                                   "--screen-dump", "s.bin"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.portA, 0x41);
+    EXPECT_EQ(p.options.passes, 3u);
+    EXPECT_EQ(p.options.tracePath, "t.txt");
+    EXPECT_EQ(p.options.console, ConsoleChoice::host);
+    EXPECT_EQ(p.options.screenDumpPath, "s.bin");
+    EXPECT_EQ(parse({"--port-a", "255"}).options.portA, 255);
+    EXPECT_EQ(parse({"--port-a", "0"}).options.portA, 0);
+    EXPECT_EQ(parse({"--board", "direct"}).options.board, BoardChoice::direct);
+}
+
+TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
+{
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+    } const cases[] = {
+        {{"--port-a", "256"}, "--port-a: '256' is not a byte"},
+        {{"--port-a", "-1"}, "--port-a: '-1' is not a byte"},
+        {{"--port-a", "0x"}, "--port-a: '0x' is not a byte"},
+        {{"--port-a", "A"}, "--port-a: 'A' is not a byte"},
+        {{"--port-a", "12abc"}, "--port-a: '12abc' is not a byte"},
+        {{"--passes", "many"}, "--passes: 'many' is not a number"},
+        {{"--passes", "-3"}, "--passes: '-3' is not a number"},
+        {{"--passes", "99999999999999999999999"}, "--passes: '99999999999999999999999' is not a number"},
+        {{"--board", "real"}, "--board: 'real' is not sim or direct"},
+        {{"--console", "vga"}, "--console: 'vga' is not auto"},
+        {{"--trace"}, "--trace: missing value"},
+        {{"--trace", ""}, "--trace: empty file name"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"extra"}, "unknown option 'extra'"},
+        {{"--board", "direct", "--port-a", "1"}, "--port-a: only the simulated board"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions p = parse(c.words);
+        EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << "got: " << p.error;
+    }
+}
+
+}  // namespace

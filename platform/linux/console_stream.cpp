@@ -34,6 +34,8 @@ protected:
 
 void bindStandardOutput()
 {
-    static ConsoleStreamBuf console;
-    std::cout.rdbuf(&console);
+    // Never destroyed: the library flushes std::cout after every static
+    // object of ours is gone.
+    static ConsoleStreamBuf* const console = new ConsoleStreamBuf;
+    std::cout.rdbuf(console);
 }

@@ -1,11 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <iostream>
 #include <streambuf>
 
 #include "app/echo_test.h"
-#include "board/ports.h"
+#include "bench/hand_written_pass.h"
 #include "tests/support/sim_ports.h"
 
 namespace {
@@ -42,10 +41,7 @@ BENCHMARK_F(SimulatedBench, EchoPass)(benchmark::State& state)
 BENCHMARK_F(SimulatedBench, HandWrittenPass)(benchmark::State& state)
 {
     for (auto _ : state) {
-        writePortByte(0x307, 0x90);
-        const auto byte = static_cast<std::uint8_t>(readPortByte(0x304));
-        std::cout << static_cast<char>(byte);
-        writePortByte(0x305, byte);
+        handWrittenPass();
     }
 }
 

@@ -39,6 +39,13 @@ TEST(HostOptions, GoodValues)
     EXPECT_EQ(parse({"--port-a", "255"}).options.portA, 255);
     EXPECT_EQ(parse({"--port-a", "0"}).options.portA, 0);
     EXPECT_EQ(parse({"--board", "direct"}).options.board, BoardChoice::direct);
+    EXPECT_EQ(parse({"--dio-in", "0x5A"}).options.dioIn, 0x5A);
+    EXPECT_EQ(parse({"--dio-in", "0"}).options.dioIn, 0);
+    EXPECT_EQ(parse({"--counter-clock", "1193182"}).options.counterClockHz, 1193182u);
+    EXPECT_EQ(parse({"--counter-clock", "1"}).options.counterClockHz, 1u);
+    EXPECT_EQ(parse({"--counter-clock", "10000000"}).options.counterClockHz, 10000000u);
+    EXPECT_FALSE(parse({}).options.dioIn);
+    EXPECT_FALSE(parse({}).options.counterClockHz);
 }
 
 TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
@@ -62,6 +69,15 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"extra"}, "unknown option 'extra'"},
         {{"--board", "direct", "--port-a", "1"}, "--port-a: only the simulated board"},
+        {{"--dio-in", "0x100"}, "--dio-in: '0x100' is not a byte"},
+        {{"--dio-in", "-1"}, "--dio-in: '-1' is not a byte"},
+        {{"--dio-in"}, "--dio-in: missing value"},
+        {{"--counter-clock", "0"}, "--counter-clock: '0' is not a clock rate of 1 to 10000000 Hz"},
+        {{"--counter-clock", "10000001"}, "--counter-clock: '10000001' is not a clock rate"},
+        {{"--counter-clock", "1MHz"}, "--counter-clock: '1MHz' is not a clock rate"},
+        {{"--counter-clock", "-5"}, "--counter-clock: '-5' is not a clock rate"},
+        {{"--dio-in", "1", "--board", "direct"}, "--dio-in: only the simulated board"},
+        {{"--board", "direct", "--counter-clock", "2000000"}, "--counter-clock: only the simulated board"},
     };
     for (const Case& c : cases) {
         const ParsedOptions p = parse(c.words);

@@ -13,6 +13,10 @@ const char* const hostUsage =
     "                         0x300-0x30B (needs root or CAP_SYS_RAWIO, x86)\n"
     "  --port-a VALUE         simulated port A input lines, 0-255 or 0x00-0xFF;\n"
     "                         default: the keyboard on a terminal, else 0xFF\n"
+    "  --dio-in VALUE         simulated digital register input lines, a byte;\n"
+    "                         default 0xFF\n"
+    "  --counter-clock HZ     simulated counter/timer clock, 1-10000000 Hz;\n"
+    "                         default 1000000 (each port access is 1 us)\n"
     "  --passes N             stop after N passes and exit 0\n"
     "  --trace FILE           write every port access to FILE\n"
     "  --console auto|screen|host|none\n"
@@ -23,6 +27,8 @@ const char* const hostUsage =
     "  --help                 show this text\n";
 
 namespace {
+
+constexpr std::uint64_t maxCounterClockHz = 10000000;
 
 bool parseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& value)
 {
@@ -58,7 +64,8 @@ ParsedOptions parseHostOptions(int argc, char** argv)
             o.help = true;
             continue;
         }
-        const bool takesValue = option == "--board" || option == "--port-a" || option == "--passes"
+        const bool takesValue = option == "--board" || option == "--port-a" || option == "--dio-in"
+                                || option == "--counter-clock" || option == "--passes"
                                 || option == "--trace" || option == "--console" || option == "--screen-dump";
         if (!takesValue) {
             parsed.error = "unknown option '" + std::string(option) + "'";
@@ -83,6 +90,19 @@ ParsedOptions parseHostOptions(int argc, char** argv)
                 o.portA = static_cast<std::uint8_t>(number);
             } else {
                 parsed.error = badValue(option, value, "a byte (0-255 or 0x00-0xFF)");
+            }
+        } else if (option == "--dio-in") {
+            if (parseUnsigned(value, 0xFF, number)) {
+                o.dioIn = static_cast<std::uint8_t>(number);
+            } else {
+                parsed.error = badValue(option, value, "a byte (0-255 or 0x00-0xFF)");
+            }
+        } else if (option == "--counter-clock") {
+            // An 8254 is rated to 10 MHz at most; 0 would be no clock at all.
+            if (parseUnsigned(value, maxCounterClockHz, number) && number > 0) {
+                o.counterClockHz = static_cast<std::uint32_t>(number);
+            } else {
+                parsed.error = badValue(option, value, "a clock rate of 1 to 10000000 Hz");
             }
         } else if (option == "--passes") {
             if (parseUnsigned(value, UINT64_MAX - 1, number)) {
@@ -114,6 +134,11 @@ ParsedOptions parseHostOptions(int argc, char** argv)
     }
     if (o.board == BoardChoice::direct && o.portA) {
         parsed.error = "--port-a: only the simulated board's lines can be set; with --board direct the board drives them";
+    } else if (o.board == BoardChoice::direct && o.dioIn) {
+        parsed.error = "--dio-in: only the simulated board's lines can be set; with --board direct the board drives them";
+    } else if (o.board == BoardChoice::direct && o.counterClockHz) {
+        parsed.error = "--counter-clock: only the simulated board's clock can be set; with --board direct the board's "
+                       "own oscillator runs the counters";
     }
     return parsed;
 }

@@ -12,6 +12,8 @@ enum class ConsoleChoice { automatic, screen, host, none };
 struct HostOptions {
     BoardChoice board = BoardChoice::simulated;
     std::optional<std::uint8_t> portA;  // fixed input lines; else keyboard or 0xFF
+    std::optional<std::uint8_t> dioIn;  // digital register input lines; else 0xFF
+    std::optional<std::uint32_t> counterClockHz;  // counter/timer CLK; else 1 MHz
     std::optional<std::uint64_t> passes;
     std::string tracePath;
     ConsoleChoice console = ConsoleChoice::automatic;

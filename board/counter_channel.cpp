@@ -1,0 +1,42 @@
+#include "board/counter_channel.h"
+
+#include "board/ports.h"
+
+CounterChannel::CounterChannel(std::int32_t channel, std::int32_t mode) : channel_(channel)
+{
+    writePortByte(ports::counterControl, counterControlWord(channel, mode));
+}
+
+void CounterChannel::selectMode0()
+{
+    writePortByte(ports::counterControl, counterControlWord(channel_, 0));
+}
+
+void CounterChannel::load(std::uint16_t count)
+{
+    writePortByte(countRegister(), count & 0xFF);
+    writePortByte(countRegister(), count >> 8);
+}
+
+std::uint16_t CounterChannel::read()
+{
+    return readLowThenHigh();
+}
+
+std::uint16_t CounterChannel::readLatched()
+{
+    writePortByte(ports::counterControl, (channel_ << counterControl::selectShift) | counterControl::latchCount);
+    return readLowThenHigh();
+}
+
+std::uint16_t CounterChannel::countRegister() const
+{
+    return static_cast<std::uint16_t>(ports::counterBase + channel_);
+}
+
+std::uint16_t CounterChannel::readLowThenHigh()
+{
+    const std::int32_t low = readPortByte(countRegister());
+    const std::int32_t high = readPortByte(countRegister());
+    return static_cast<std::uint16_t>(low + 256 * high);
+}

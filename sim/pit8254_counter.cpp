@@ -1,0 +1,292 @@
+#include "sim/pit8254_counter.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Mode-set word, bits 5-0.
+constexpr int accessShift = 4;
+constexpr std::uint8_t accessMask = 3;
+constexpr std::uint8_t accessLowOnly = 1;
+constexpr std::uint8_t accessHighOnly = 2;
+constexpr int modeShift = 1;
+constexpr std::uint8_t modeMask = 7;
+constexpr std::uint8_t bcdBit = 1 << 0;
+constexpr std::uint8_t programMask = 0x3F;
+
+// Status byte: OUT, null count, then the mode-set bits as programmed.
+constexpr std::uint8_t statusOut = 1 << 7;
+constexpr std::uint8_t statusNullCount = 1 << 6;
+
+// A count of 0 counts 65536 pulses.
+constexpr std::uint32_t span(std::uint16_t count)
+{
+    return count == 0 ? 0x10000u : count;
+}
+
+
+}  // namespace
+
+void Pit8254Counter::setMode(std::uint8_t word)
+{
+    if (word & bcdBit) {
+        std::fprintf(stderr, "simulated 8254: control word 0x%02X selects BCD counting, which is not simulated\n",
+                     word);
+        std::abort();
+    }
+    programmed_ = word & programMask;
+    access_ = (word >> accessShift) & accessMask;
+    const std::uint8_t mode = (word >> modeShift) & modeMask;
+    mode_ = mode >= 6 ? mode - 4 : mode;
+
+    // Everything restarts: the byte order, the latches, and the count, which
+    // stands until a new one is written.
+    writeHighNext_ = readHighNext_ = false;
+    latchedBytes_ = 0;
+    statusLatched_ = false;
+    nullCount_ = true;
+    hasCount_ = loadPending_ = running_ = terminalAhead_ = false;
+    out_ = mode_ != 0;
+}
+
+void Pit8254Counter::latchCount()
+{
+    // A second latch before the first is read is ignored; so is one that
+    // comes while a two-byte read of the live count is half done, as the
+    // real parts are reported to do.
+    if (latchedBytes_ != 0 || readHighNext_) {
+        return;
+    }
+    latched_ = element_;
+    latchedBytes_ = access_ == (accessLowOnly | accessHighOnly) ? 2 : 1;
+}
+
+void Pit8254Counter::latchStatus()
+{
+    if (statusLatched_) {
+        return;
+    }
+    status_ = static_cast<std::uint8_t>((out_ ? statusOut : 0) | (nullCount_ ? statusNullCount : 0) | programmed_);
+    statusLatched_ = true;
+}
+
+void Pit8254Counter::writeCount(std::uint8_t value)
+{
+    switch (access_) {
+    case accessLowOnly:
+        commitCount(value);
+        break;
+    case accessHighOnly:
+        commitCount(static_cast<std::uint16_t>(value << 8));
+        break;
+    default:
+        if (!writeHighNext_) {
+            lowByte_ = value;
+            writeHighNext_ = true;
+            if (mode_ == 0) {
+                // Mode 0 stops at the first byte and drops OUT at once.
+                running_ = loadPending_ = terminalAhead_ = false;
+                out_ = false;
+            }
+        } else {
+            writeHighNext_ = false;
+            commitCount(static_cast<std::uint16_t>(lowByte_ | (value << 8)));
+        }
+        break;
+    }
+}
+
+void Pit8254Counter::commitCount(std::uint16_t count)
+{
+    if ((mode_ == 2 || mode_ == 3) && count == 1) {
+        // Outside the chip's range for these modes (2 to 65536), and what a
+        // real part then does varies.
+        std::fprintf(stderr, "simulated 8254: count 1 in mode %d is outside the chip's range of 2 to 65536\n", mode_);
+        std::abort();
+    }
+    countRegister_ = count;
+    nullCount_ = true;
+    hasCount_ = true;
+    switch (mode_) {
+    case 0:
+        out_ = false;
+        loadPending_ = true;
+        break;
+    case 4:
+        loadPending_ = true;
+        break;
+    case 2:
+    case 3:
+        // While counting, the new count waits for the end of the period
+        // (mode 2) or half-cycle (mode 3).
+        if (!running_) {
+            loadPending_ = true;
+        }
+        break;
+    default:
+        break;  // modes 1 and 5 wait for a trigger on GATE
+    }
+}
+
+std::uint8_t Pit8254Counter::readCount()
+{
+    if (statusLatched_) {
+        statusLatched_ = false;
+        return status_;
+    }
+    // Without a latch the live count is read, one byte at a time.
+    const std::uint16_t value = latchedBytes_ != 0 ? latched_ : element_;
+    bool high = access_ == accessHighOnly;
+    if (access_ != accessLowOnly && access_ != accessHighOnly) {
+        high = readHighNext_;
+        readHighNext_ = !readHighNext_;
+    }
+    if (latchedBytes_ != 0) {
+        --latchedBytes_;
+    }
+    return static_cast<std::uint8_t>(high ? value >> 8 : value & 0xFF);
+}
+
+void Pit8254Counter::setGate(bool level)
+{
+    if (level == gate_) {
+        return;
+    }
+    gate_ = level;
+    if (!level) {
+        if (mode_ == 2 || mode_ == 3) {
+            out_ = true;
+        }
+        return;
+    }
+    // A rising edge is a trigger: the count is (re)loaded at the next pulse.
+    if (mode_ != 0 && mode_ != 4 && hasCount_) {
+        loadPending_ = true;
+    }
+}
+
+void Pit8254Counter::advance(std::uint64_t clocks)
+{
+    if (clocks == 0) {
+        return;
+    }
+    // The strobe of modes 4 and 5 lasts one pulse.
+    if ((mode_ == 4 || mode_ == 5) && !out_) {
+        out_ = true;
+    }
+    const bool gated = mode_ != 1 && mode_ != 5;  // the modes GATE low stops
+    if (loadPending_) {
+        if (!gate_ && (mode_ == 2 || mode_ == 3)) {
+            return;
+        }
+        load();  // the loading pulse does not count
+        if (--clocks == 0) {
+            return;
+        }
+    }
+    if (!running_ || (gated && !gate_)) {
+        return;
+    }
+    switch (mode_) {
+    case 2:
+        generateRate(clocks);
+        break;
+    case 3:
+        generateSquareWave(clocks);
+        break;
+    default:
+        countDown(clocks);
+        break;
+    }
+}
+
+void Pit8254Counter::load()
+{
+    loadPending_ = false;
+    nullCount_ = false;
+    running_ = true;
+    if (mode_ == 3) {
+        out_ = true;
+        reloadHalfCycle();
+        return;
+    }
+    element_ = countRegister_;
+    terminalAhead_ = mode_ != 2;
+    if (mode_ == 1) {
+        out_ = false;
+    } else if (mode_ == 2) {
+        out_ = true;
+    }
+}
+
+// Modes 0, 1, 4 and 5 count once through the count, then wrap and go on.
+void Pit8254Counter::countDown(std::uint64_t clocks)
+{
+    if (terminalAhead_) {
+        const std::uint32_t toTerminal = span(element_);
+        if (clocks >= toTerminal) {
+            terminalAhead_ = false;
+            // Modes 0 and 1 end with OUT high; 4 and 5 pulse it low for the
+            // one pulse at the terminal count.
+            out_ = (mode_ == 0 || mode_ == 1) || clocks > toTerminal;
+        }
+    }
+    element_ = static_cast<std::uint16_t>(element_ - clocks);
+}
+
+// Mode 2: OUT low for the one pulse at count 1; the next pulse reloads.
+void Pit8254Counter::generateRate(std::uint64_t clocks)
+{
+    const std::uint32_t toReload = span(element_);
+    if (clocks < toReload) {
+        element_ = static_cast<std::uint16_t>(element_ - clocks);
+    } else {
+        clocks = (clocks - toReload) % span(countRegister_);
+        nullCount_ = false;  // a count written meanwhile takes over here
+        element_ = static_cast<std::uint16_t>(countRegister_ - clocks);
+    }
+    out_ = element_ != 1;
+}
+
+// Mode 3: the count goes down by two a pulse; when it runs out, OUT turns
+// and the count reloads. An odd count N loads as N-1 and stays one pulse at
+// 0 before OUT falls, so OUT is high (N+1)/2 pulses and low (N-1)/2.
+void Pit8254Counter::generateSquareWave(std::uint64_t clocks)
+{
+    const std::uint32_t left = halfCycleLeft();
+    if (clocks < left) {
+        element_ = static_cast<std::uint16_t>(element_ - 2 * clocks);
+        return;
+    }
+    clocks -= left;
+    out_ = !out_;
+    reloadHalfCycle();
+    clocks %= halfCycleLength(true) + halfCycleLength(false);
+    if (clocks >= halfCycleLength(out_)) {
+        clocks -= halfCycleLength(out_);
+        out_ = !out_;
+    }
+    element_ = static_cast<std::uint16_t>(element_ - 2 * clocks);
+}
+
+void Pit8254Counter::reloadHalfCycle()
+{
+    nullCount_ = false;
+    oddCount_ = (countRegister_ & 1) != 0;
+    element_ = static_cast<std::uint16_t>(countRegister_ & 0xFFFE);
+}
+
+std::uint32_t Pit8254Counter::halfCycleLeft() const
+{
+    if (oddCount_) {
+        return out_ ? element_ / 2u + 1 : element_ / 2u;
+    }
+    return span(element_) / 2;
+}
+
+std::uint32_t Pit8254Counter::halfCycleLength(bool high) const
+{
+    const std::uint32_t count = span(countRegister_);
+    return oddCount_ && high ? count / 2 + 1 : count / 2;
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "board/counter_channel.h"
+#include "tests/support/port_recorder.h"
+
+namespace {
+
+class CounterChannelTest : public testing::Test {
+protected:
+    void SetUp() override { portRecorder().reset(); }
+    void TearDown() override { portRecorder().verify(); }
+    PortRecorder& ports = portRecorder();
+};
+
+TEST_F(CounterChannelTest, ConstructionWritesOneControlWord)
+{
+    struct Case {
+        const char* name;
+        std::int32_t channel, mode;
+        std::int32_t word;        // before it is cut to a byte
+        std::uint8_t written;
+    } const cases[] = {
+        {"channel 0, mode 2", 0, 2, 0x34, 0x34},
+        {"channel 0, mode 3", 0, 3, 0x36, 0x36},
+        {"channel 1, mode 3", 1, 3, 0x76, 0x76},
+        {"channel 2, mode 0", 2, 0, 0xB0, 0xB0},
+        {"channel 2, mode 5", 2, 5, 0xBA, 0xBA},
+        {"mode 7 fills bits 3-1", 1, 7, 0x7E, 0x7E},
+        {"mode 8 spills into bit 4", 0, 8, 0x30, 0x30},
+        {"mode 32 spills into the channel bits", 0, 32, 0x70, 0x70},
+        {"channel 3 makes a read-back word", 3, 0, 0xF0, 0xF0},
+        {"channel 4 loses its bit at the write", 4, 3, 0x136, 0x36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(counterControlWord(c.channel, c.mode), c.word);
+        ports.expectWrite(0x30B, c.written);
+        const CounterChannel counter(c.channel, c.mode);
+        EXPECT_EQ(counter.channel(), c.channel);
+        ports.verify();
+    }
+}
+
+TEST_F(CounterChannelTest, LoadWritesLowThenHighByte)
+{
+    ports.expectWrite(0x30B, 0xB4);
+    ports.expectWrite(0x30A, 0x34);
+    ports.expectWrite(0x30A, 0x02);
+    ports.expectWrite(0x30A, 0x00);
+    ports.expectWrite(0x30A, 0x00);
+    CounterChannel counter(2, 2);
+    counter.load(0x234);
+    counter.load(0);
+}
+
+TEST_F(CounterChannelTest, ReadTakesLowThenHighWithoutALatch)
+{
+    ports.expectWrite(0x30B, 0x30);
+    ports.expectRead(0x308, 0x78);
+    ports.expectRead(0x308, 0x05);
+    ports.expectRead(0x308, 0xFF);
+    ports.expectRead(0x308, 0xFF);
+    CounterChannel counter(0, 0);
+    EXPECT_EQ(counter.read(), 0x578);
+    EXPECT_EQ(counter.read(), 0xFFFF);
+}
+
+TEST_F(CounterChannelTest, ReadLatchedLatchesThisChannelFirst)
+{
+    ports.expectWrite(0x30B, 0x74);
+    ports.expectWrite(0x30B, 0x40);  // counter latch, channel 1
+    ports.expectRead(0x309, 0x34);
+    ports.expectRead(0x309, 0x12);
+    ports.expectWrite(0x30B, 0xB0);
+    ports.expectWrite(0x30B, 0x80);  // counter latch, channel 2
+    ports.expectRead(0x30A, 0x00);
+    ports.expectRead(0x30A, 0x80);
+    CounterChannel one(1, 2);
+    EXPECT_EQ(one.readLatched(), 0x1234);
+    CounterChannel two(2, 0);
+    EXPECT_EQ(two.readLatched(), 0x8000);
+}
+
+TEST_F(CounterChannelTest, SelectMode0RewritesTheWordWithMode0)
+{
+    ports.expectWrite(0x30B, 0xB6);
+    ports.expectWrite(0x30B, 0xB0);
+    ports.expectWrite(0x30B, 0x36);
+    ports.expectWrite(0x30B, 0x30);
+    CounterChannel two(2, 3);
+    two.selectMode0();
+    CounterChannel zero(0, 3);
+    zero.selectMode0();
+}
+
+TEST_F(CounterChannelTest, Channel3ReachesTheControlRegister)
+{
+    ports.expectWrite(0x30B, 0xF4);
+    ports.expectWrite(0x30B, 0x34);
+    ports.expectWrite(0x30B, 0x12);
+    ports.expectRead(0x30B, 0xFF);
+    ports.expectRead(0x30B, 0xFF);
+    CounterChannel counter(3, 2);
+    counter.load(0x1234);
+    EXPECT_EQ(counter.read(), 0xFFFF);
+}
+
+TEST_F(CounterChannelTest, GoingOutOfScopeLeavesTheChannelAlone)
+{
+    ports.expectWrite(0x30B, 0x76);
+    {
+        CounterChannel counter(1, 3);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+# What building the bootable image needs, each with the Debian package that
+# brings it. Included by CMakeLists.txt; also runs alone for a quick check:
+#   cmake -P platform/baremetal/check_tools.cmake
+# Sets BAREMETAL_CXX and GRUB_MKRESCUE, or stops with the package to install.
+
+function(baremetal_missing what package)
+  message(FATAL_ERROR "echo-test.iso: ${what} missing: install the Debian package ${package} "
+                      "(apt-get install ${package}), or configure with -DECHO_BAREMETAL=OFF")
+endfunction()
+
+function(baremetal_require_program variable program package)
+  find_program(${variable} ${program})
+  if(NOT ${variable})
+    baremetal_missing("${program}" ${package})
+  endif()
+endfunction()
+
+baremetal_require_program(BAREMETAL_CXX g++ g++)
+# 32-bit code from the 64-bit compiler needs the 32-bit libgcc.
+execute_process(COMMAND ${BAREMETAL_CXX} -m32 -print-libgcc-file-name
+  OUTPUT_VARIABLE baremetalLibgcc OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE libgccResult)
+if(NOT libgccResult EQUAL 0 OR NOT IS_ABSOLUTE "${baremetalLibgcc}" OR NOT EXISTS "${baremetalLibgcc}")
+  baremetal_missing("32-bit support of g++ (g++ -m32)" g++-multilib)
+endif()
+
+baremetal_require_program(GRUB_MKRESCUE grub-mkrescue grub-common)
+# grub-mkrescue needs GRUB's BIOS modules and xorriso to write the ISO; it
+# also calls mtools whenever GRUB for EFI is installed beside it.
+if(NOT DEFINED BAREMETAL_GRUB_BIOS_DIR)
+  set(BAREMETAL_GRUB_BIOS_DIR /usr/lib/grub/i386-pc)
+endif()
+if(NOT EXISTS ${BAREMETAL_GRUB_BIOS_DIR}/modinfo.sh)
+  baremetal_missing("GRUB for BIOS PCs (${BAREMETAL_GRUB_BIOS_DIR})" grub-pc-bin)
+endif()
+baremetal_require_program(BAREMETAL_XORRISO xorriso xorriso)
+baremetal_require_program(BAREMETAL_MFORMAT mformat mtools)

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Boots the bare-metal echo-test in QEMU, with isa-debugcon devices standing
+# in for the board: port A (0x304) reads a chosen byte, and the bytes written
+# to port B (0x305), to the control register (0x307) and to port A are
+# recorded. Runs for a few seconds, then stops the machine, takes the dumps
+# asked for and makes QEMU quit.
+set -euo pipefail
+
+usage() {
+    cat <<'EOF'
+usage: scripts/run-qemu.sh [options]
+  --image FILE          echo-test.elf (booted directly) or echo-test.iso (booted
+                        from CD through GRUB); default build/platform/baremetal/echo-test.elf
+  --port-a BYTE         what port A reads, decimal or 0x hex (default 0xFF, as
+                        undriven inputs read)
+  --seconds N           run time before the machine is stopped (default 2, or with
+                        --window 0: until the window is closed)
+  --window              show the screen in a QEMU window
+  --no-display          no display adapter (-vga none)
+  --serial FILE|none    what COM1 sends goes to FILE; none: no UART (default)
+  --port-b FILE         record the bytes written to port B (0x305)
+  --control FILE        record the bytes written to the control register (0x307)
+  --port-a-writes FILE  record the bytes written to port A (0x304)
+  --screen-dump FILE    the 4000 bytes of the text screen at 0xB8000 when stopped
+  --screenshot FILE     a PNG of the display when stopped
+  --gdb SOCKET          start paused with a gdb stub on the unix socket SOCKET;
+                        --seconds then counts only while gdb lets the machine
+                        run, and gdb may end QEMU before
+  --qemu-arg ARG        one more argument for QEMU (repeatable), e.g. -enable-kvm
+EOF
+}
+
+fail() {
+    echo "run-qemu.sh: $*" >&2
+    exit "${exit_code:-2}"
+}
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+image=$root/build/platform/baremetal/echo-test.elf
+port_a=0xFF
+seconds=
+window=false
+display=true
+serial=none
+port_b=/dev/null
+control=/dev/null
+port_a_writes=/dev/null
+screen_dump=
+screenshot=
+gdb_socket=
+extra=()
+
+while [ $# -gt 0 ]; do
+    case $1 in
+    --window) window=true; shift; continue ;;
+    --no-display) display=false; shift; continue ;;
+    -h | --help) usage; exit 0 ;;
+    --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
+        --qemu-arg)
+        [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
+    *) fail "unknown option '$1' (see --help)" ;;
+    esac
+    case $1 in
+    --image) image=$2 ;;
+    --port-a) port_a=$2 ;;
+    --seconds) seconds=$2 ;;
+    --serial) serial=$2 ;;
+    --port-b) port_b=$2 ;;
+    --control) control=$2 ;;
+    --port-a-writes) port_a_writes=$2 ;;
+    --screen-dump) screen_dump=$2 ;;
+    --screenshot) screenshot=$2 ;;
+    --gdb) gdb_socket=$2 ;;
+    --qemu-arg) extra+=("$2") ;;
+    esac
+    shift 2
+done
+
+if [ -z "$seconds" ]; then
+    if $window && [ -z "$screen_dump$screenshot$gdb_socket" ]; then seconds=0; else seconds=2; fi
+fi
+if [[ $port_a =~ ^0[xX][0-9a-fA-F]{1,2}$ ]]; then
+    port_a_value=$((port_a))
+elif [[ $port_a =~ ^[0-9]{1,3}$ ]] && [ $((10#$port_a)) -le 255 ]; then
+    port_a_value=$((10#$port_a))
+else
+    fail "--port-a '$port_a': give a byte, 0-255 or 0x00-0xFF"
+fi
+[[ $seconds =~ ^[0-9]+$ ]] || fail "--seconds '$seconds': give a whole number of seconds"
+if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
+    fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
+fi
+[ -f "$image" ] || fail "no image '$image': build it first (cmake --build build) or give --image"
+command -v qemu-system-i386 >/dev/null || fail "qemu-system-i386 not found: install the Debian package qemu-system-x86"
+
+# A file chardev for a recording; the null chardev when none is wanted.
+recorder() {  # recorder ID FILE
+    if [ "$2" = /dev/null ]; then
+        echo "null,id=$1"
+    else
+        : >"$2" || fail "cannot write '$2'"
+        echo "file,id=$1,path=$2"
+    fi
+}
+
+# shellcheck disable=SC2054  # the commas belong to QEMU options
+args=(-nodefaults -no-reboot -machine pc -m 32
+      -chardev "$(recorder porta "$port_a_writes")" -device "isa-debugcon,iobase=0x304,readback=$port_a_value,chardev=porta"
+      -chardev "$(recorder portb "$port_b")" -device isa-debugcon,iobase=0x305,chardev=portb
+      -chardev "$(recorder control "$control")" -device isa-debugcon,iobase=0x307,chardev=control)
+case $image in
+*.iso) args+=(-cdrom "$image" -boot d) ;;
+*) args+=(-kernel "$image") ;;
+esac
+if $display; then args+=(-vga std); else args+=(-vga none); fi
+$window || args+=(-display none)
+if [ "$serial" = none ]; then
+    args+=(-serial none)
+else
+    : >"$serial" || fail "cannot write '$serial'"
+    args+=(-serial "file:$serial")
+fi
+[ -z "$gdb_socket" ] || args+=(-S -gdb "unix:$gdb_socket,server=on,wait=off")
+args+=("${extra[@]}")
+
+if [ "$seconds" -eq 0 ]; then
+    exec qemu-system-i386 "${args[@]}" -monitor none </dev/null
+fi
+
+dumps=()
+for file in "$screen_dump" "$screenshot"; do
+    if [ -n "$file" ]; then
+        rm -f -- "$file"
+        dumps+=("$file")
+    fi
+done
+
+# The monitor reads its commands from a FIFO that this script writes.
+work=$(mktemp -d)
+qemu=
+cleanup() {
+    if [ -n "$qemu" ] && kill -0 "$qemu" 2>/dev/null; then
+        kill -KILL "$qemu" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkfifo "$work/monitor"
+qemu-system-i386 "${args[@]}" -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.err" &
+qemu=$!
+exec 3>"$work/monitor"
+# Should QEMU die mid-command, a write to the monitor fails rather than kill
+# this script before it cleans up.
+trap '' PIPE
+
+exit_code=1
+running() { kill -0 "$qemu" 2>/dev/null; }
+ended_by_itself() {
+    if [ -n "$gdb_socket" ] && wait "$qemu"; then
+        qemu=
+        exit 0
+    fi
+    cat "$work/qemu.err" >&2
+    fail "QEMU ended before the run was over (the machine reset or QEMU failed; see above)"
+}
+
+# Under gdb only the time the machine runs counts, not the time gdb holds it
+# (asked of the monitor each tenth of a second, answered by the next); a
+# gdb that never lets go is cut off after a minute.
+machine_ran() {
+    [ -z "$gdb_socket" ] && return 0
+    local last
+    last=$(grep -a 'VM status' "$work/monitor.log" | tail -n 1)
+    echo "info status" >&3
+    [[ $last == *"VM status: running"* ]]
+}
+ran=0
+for ((tenth = 0; ran < seconds * 10; ++tenth)); do
+    running || ended_by_itself
+    [ "$tenth" -lt 600 ] || fail "the machine ran only $((ran / 10)) of $seconds s within a minute (held by gdb?)"
+    sleep 0.1
+    if machine_ran; then ran=$((ran + 1)); fi
+done
+running || ended_by_itself
+
+echo stop >&3
+[ -z "$screen_dump" ] || echo "pmemsave 0xb8000 4000 \"$screen_dump\"" >&3
+[ -z "$screenshot" ] || echo "screendump \"$screenshot\" -f png" >&3
+echo quit >&3
+exec 3>&-
+
+for ((tenth = 0; tenth < 100; ++tenth)); do
+    running || break
+    sleep 0.1
+done
+if running; then
+    fail "QEMU did not quit within 10 s of being told to; killed it"
+fi
+wait "$qemu" || { cat "$work/qemu.err" >&2; fail "QEMU failed (see above)"; }
+for file in "${dumps[@]}"; do
+    [ -s "$file" ] || { cat "$work/monitor.log" >&2; fail "QEMU wrote no '$file' (monitor output above)"; }
+done
+qemu=

@@ -1,0 +1,111 @@
+# shellcheck shell=bash
+# Sourced by the QEMU tests: checks that say what differed, the text screen
+# read cell by cell, and runs of scripts/run-qemu.sh, free or under gdb.
+# Needs RUN_QEMU (the script) and IMAGE_DIR (where echo-test.elf lies).
+set -u
+: "${RUN_QEMU:?path to scripts/run-qemu.sh}" "${IMAGE_DIR:?folder of echo-test.elf}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # check NAME EXPECTED ACTUAL
+    if [ "$2" != "$3" ]; then
+        echo "FAIL: $1"
+        echo "  expected: $2"
+        echo "  actual:   $3"
+        failures=$((failures + 1))
+    fi
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        for log in "$work"/*.out; do
+            [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }
+        done
+        exit 1
+    fi
+    echo "all checks passed"
+}
+
+size() { stat -c %s "$1"; }
+
+# The distinct bytes of a recording, in hex, one line: "41" or "" when empty.
+distinct_bytes() { od -An -v -tx1 "$1" | tr -s ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
+
+# A screen dump as 2000 cells, one per line, in hex as the PC holds them:
+# attribute in the high byte, character in the low ("0741").
+cells() { od -An -v -tx2 -w2 "$1" | tr -d ' '; }
+
+repeat() {  # repeat CELL COUNT: COUNT lines of CELL
+    local i
+    for ((i = 0; i < $2; ++i)); do echo "$1"; done
+}
+
+blank=0720
+
+# Row 0 as the banner leaves it: START: and blanks.
+banner_row() {
+    local c
+    for c in 53 54 41 52 54 3a; do echo "07$c"; done
+    repeat "$blank" 74
+}
+
+# The screen after the banner and PASSES echoes of a glyph byte (no control
+# byte): rows fill from row 1, and once the screen is full every 80th
+# character scrolls it by a row.
+screen_after() {  # screen_after GLYPH_HEX PASSES
+    local glyph=07$1 used=$((80 + $2))
+    if [ "$used" -le 2000 ]; then
+        banner_row
+        repeat "$glyph" "$2"
+        repeat "$blank" $((2000 - used))
+    else
+        local last_row=$(((used - 2001) % 80 + 1))
+        repeat "$glyph" $((1920 + last_row))
+        repeat "$blank" $((80 - last_row))
+    fi
+}
+
+# Compares cells, one per line, with the expected ones; names the first
+# that differ by row and column.
+check_cells() {  # check_cells NAME EXPECTED_CELLS_FILE ACTUAL_CELLS_FILE
+    if ! cmp -s "$2" "$3"; then
+        echo "FAIL: $1: $(wc -l <"$2") cells expected, $(wc -l <"$3") read; first differences:"
+        paste -d ' ' "$2" "$3" | awk '$1 != $2 { printf "  row %d col %d: expected %s, got %s\n", (NR-1)/80, (NR-1)%80, $1, $2; if (++n == 8) exit }'
+        failures=$((failures + 1))
+    fi
+}
+
+check_screen() {  # check_screen NAME DUMP EXPECTED_CELLS_FILE
+    cells "$2" >"$2.cells"
+    check_cells "$1" "$3" "$2.cells"
+}
+
+# Runs scripts/run-qemu.sh; its output goes to $work/run.out.
+run_qemu() {
+    "$RUN_QEMU" "$@" >"$work/run.out" 2>&1
+}
+
+# Starts QEMU paused under scripts/run-qemu.sh, attaches gdb to it, runs the
+# gdb commands in FILE and then ENDING: kill (QEMU ends at once) or detach
+# (the machine runs on until run-qemu.sh stops it). gdb's own exit status
+# says little (a kill may break its pipe), so a marker shows that every
+# command ran. Output: $work/run.out and $work/gdb.out.
+run_under_gdb() {  # run_under_gdb ELF GDB_COMMANDS_FILE ENDING RUN_QEMU_ARGS...
+    local elf=$1 ending=$3
+    { cat "$2"; echo "shell touch $work/gdb.done"; echo "$ending"; } >"$work/session.gdb"
+    shift 3
+    local socket=$work/gdb.sock i
+    rm -f "$socket" "$work/gdb.done"
+    "$RUN_QEMU" --image "$elf" --gdb "$socket" "$@" >"$work/run.out" 2>&1 &
+    local run=$!
+    for ((i = 0; i < 50; ++i)); do
+        [ -S "$socket" ] && break
+        sleep 0.1
+    done
+    timeout 30 gdb -batch -nx -ex "target remote $socket" -x "$work/session.gdb" "$elf" >"$work/gdb.out" 2>&1
+    wait "$run"
+    local run_status=$?
+    check "every gdb command ran" yes "$([ -e "$work/gdb.done" ] && echo yes || echo no)"
+    check "run-qemu.sh exit status" 0 "$run_status"
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Boots an image in QEMU under gdb and stops it at exact points, such as
+# right after the screen store of pass N, to check the screen cell by cell
+# and the board's ports write by write; or sets up what a real loader would
+# not (a wrong magic, a dirty .bss) and lets the machine run.
+# usage: stopped_run_test.sh CASE   (CASE: see the case statement below)
+# shellcheck source=tests/qemu/qemu_test_lib.sh
+source "$(dirname "$0")/qemu_test_lib.sh"
+elf=$IMAGE_DIR/echo-test.elf
+commands=$work/commands.gdb
+recordings=(--port-b "$work/port-b" --control "$work/control" --port-a-writes "$work/port-a")
+
+cell_address() { printf '0x%x' $((0xB8000 + 2 * $1)); }
+
+# gdb commands: run until the program writes the S of START:, the console
+# set up and the screen cleared.
+until_banner() {
+    cat <<EOF
+hbreak *startProgram
+continue
+delete
+watch *(unsigned short*)$(cell_address 0) if *(unsigned short*)$(cell_address 0) == 0x0753
+continue
+delete
+EOF
+}
+
+# gdb commands: stop right after pass N has stored its glyph (and before it
+# writes port B), then record the screen and how many bytes each port got.
+# Pass N stores into cell q; before that, q got the glyph once per 80 passes
+# since the first pass that reached it.
+stop_after_pass() {  # stop_after_pass GLYPH_HEX N TAG
+    local n=$2 q
+    if [ "$n" -le 1920 ]; then q=$((79 + n)); else q=$((1920 + (n - 1921) % 80)); fi
+    local times=$(((n - (q - 79)) / 80 + 1)) address
+    address=$(cell_address "$q")
+    cat <<EOF
+set \$stores = 0
+watch *(unsigned short*)$address if *(unsigned short*)$address == 0x07$1 && (\$stores = \$stores + 1) == $times
+continue
+delete
+dump binary memory $work/$3.screen 0xb8000 0xb8fa0
+shell stat -c %s $work/control $work/port-b $work/port-a | tr '\n' ' ' >$work/$3.sizes
+EOF
+}
+
+sizes() { sed 's/ $//' "$work/$1.sizes"; }
+
+case ${1:?case} in
+passes-41 | passes-ff)
+    # The banner alone on row 0 of a cleared screen, then the glyph from
+    # row 1 on; later the screen full and scrolled three times.
+    glyph=${1#passes-}
+    { until_banner; stop_after_pass "$glyph" 10 early; stop_after_pass "$glyph" 2081 scrolled; } >"$commands"
+    run_under_gdb "$elf" "$commands" kill --port-a "0x$glyph" --seconds 20 "${recordings[@]}"
+    for stop in "10 early" "2081 scrolled"; do
+        read -r n tag <<<"$stop"
+        screen_after "$glyph" "$n" >"$work/expected"
+        check_screen "after pass $n" "$work/$tag.screen" "$work/expected"
+        check "mode words, port B writes and port A writes after pass $n's store" "$n $((n - 1)) 0" "$(sizes "$tag")"
+    done
+    check "control register got only 0x90" 90 "$(distinct_bytes "$work/control")"
+    check "port B got only 0x$glyph" "$glyph" "$(distinct_bytes "$work/port-b")"
+    ;;
+line-feed | form-feed)
+    # START: stays until the first scroll, 24 line feeds down; a form feed
+    # clears it at once. Either way the banner's S is the first cell to go.
+    if [ "$1" = line-feed ]; then byte=0a pass=24; else byte=0c pass=1; fi
+    { until_banner; echo "watch *(unsigned short*)$(cell_address 0)"; echo continue;
+      printf '%s\n' "shell stat -c %s $work/control $work/port-b | tr '\n' ' ' >$work/gone.sizes"; } >"$commands"
+    run_under_gdb "$elf" "$commands" kill --port-a "0x$byte" --seconds 20 "${recordings[@]}"
+    check "START: leaves in pass $pass, before its port B write" "$pass $((pass - 1))" "$(sizes gone)"
+    ;;
+wrong-magic | wrong-magic-serial)
+    # A loader that leaves a wrong magic: one line on the console, the board
+    # untouched, and the machine halted rather than reset (which would end
+    # QEMU before its time under -no-reboot).
+    { echo "hbreak *_start"; echo continue; echo "set \$eax = 0"; } >"$commands"
+    message="echo-test: not started by a multiboot loader; boot it with GRUB's multiboot command"
+    if [ "$1" = wrong-magic ]; then
+        run_under_gdb "$elf" "$commands" detach --seconds 1 --screen-dump "$work/screen" "${recordings[@]}"
+        { for ((i = 0; i < ${#message}; ++i)); do printf '07%02x\n' "'${message:i:1}"; done
+          repeat "$blank" $((2000 - ${#message})); } >"$work/expected"
+        check_screen "the message alone on row 0" "$work/screen" "$work/expected"
+    else
+        run_under_gdb "$elf" "$commands" detach --seconds 1 --no-display --serial "$work/serial" "${recordings[@]}"
+        check "the message on COM1" "$message"$'\r' "$(cat "$work/serial")"
+        check "the message's line end" 0d0a "$(tail -c 2 "$work/serial" | od -An -tx1 | tr -d ' ')"
+    fi
+    check "nothing written to the board" "0 0 0" "$(stat -c %s "$work/control" "$work/port-b" "$work/port-a" | tr '\n' ' ' | sed 's/ $//')"
+    ;;
+startup)
+    # The start-up clears .bss (filled with 0xA5 here first), runs global
+    # constructors and passes empty argument vectors: the probe image
+    # reports each on port B, then halts.
+    cat >"$commands" <<'EOF'
+hbreak *_start
+continue
+python
+start = int(gdb.parse_and_eval("(unsigned)&__bss_start"))
+end = int(gdb.parse_and_eval("(unsigned)&__bss_end"))
+gdb.selected_inferior().write_memory(start, b"\xa5" * (end - start))
+end
+EOF
+    run_under_gdb "$IMAGE_DIR/startup-probe.elf" "$commands" detach --seconds 1 --port-a 0x43 "${recordings[@]}"
+    check "constructor ran, .bss zero, no arguments" CBA "$(cat "$work/port-b")"
+    ;;
+port-writes | port-writes-serial)
+    # From the start of the program on, every port write goes to the board,
+    # the display adapter or COM1: QEMU traces each write with the device
+    # that took it, or 'io' and the port number where none did.
+    { echo "hbreak *startProgram"; echo continue; echo "monitor trace-event memory_region_ops_write on"; } >"$commands"
+    if [ "$1" = port-writes ]; then console=(--screen-dump "$work/screen"); else console=(--no-display --serial "$work/serial"); fi
+    run_under_gdb "$elf" "$commands" detach --seconds 1 --port-a 0x41 "${console[@]}" "${recordings[@]}" \
+        --qemu-arg -D --qemu-arg "$work/trace"
+    check "the echo ran" yes "$([ "$(size "$work/port-b")" -gt 100 ] && echo yes || echo no)"
+    # Addresses: board 0x300-0x30B, display 0x3B0-0x3DF and its text buffer
+    # 0xB8000-0xB8F9F, COM1 0x3F8-0x3FF.
+    stray=$(awk -v q="'" '
+        function hex(s,    i, v) { v = 0; for (i = 3; i <= length(s); ++i) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
+        $1 == "memory_region_ops_write" && $3 == "0" {
+            a = hex($7)
+            if ($NF == q "vga-lowmem" q) { if (a >= 753664 && a < 757664) next }
+            else if ((a >= 768 && a <= 779) || (a >= 944 && a <= 991) || (a >= 1016 && a <= 1023)) next
+            print $NF, $7
+        }' "$work/trace" | sort | uniq -c | head)
+    check "no write outside the board, display and COM1" "" "$stray"
+    check "the display was asked" yes "$(grep -q 'addr 0x3ce value 0x6 ' "$work/trace" && echo yes || echo no)"
+    if [ "$1" = port-writes-serial ]; then
+        check "COM1 was asked" yes "$(grep -q 'addr 0x3ff value 0x55 ' "$work/trace" && echo yes || echo no)"
+    fi
+    ;;
+*)
+    echo "unknown case $1" >&2
+    exit 2
+    ;;
+esac
+finish

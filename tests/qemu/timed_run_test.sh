@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Boots the image in QEMU through scripts/run-qemu.sh, as a user would, lets
+# it echo for a second and checks what the board's ports and the console got.
+# The machine stops at an arbitrary moment, possibly inside a pass or a
+# scroll, so only what holds at every moment is checked here; the exact
+# screen after a given pass is stopped_run_test.sh's.
+# usage: timed_run_test.sh CASE   (CASE: see the case statement below)
+# shellcheck source=tests/qemu/qemu_test_lib.sh
+source "$(dirname "$0")/qemu_test_lib.sh"
+elf=$IMAGE_DIR/echo-test.elf
+
+# Port A reads BYTE: the control register got only mode words, port B only
+# the byte, one of each per pass (the last pass may be cut short before its
+# write to port B), and nothing went to port A.
+check_ports() {  # check_ports BYTE_HEX
+    check "control register got only 0x90" 90 "$(distinct_bytes "$work/control")"
+    check "port B got only 0x$1" "$1" "$(distinct_bytes "$work/port-b")"
+    local passes writes
+    passes=$(size "$work/control")
+    writes=$(size "$work/port-b")
+    check "one port B write per mode word, within one pass" yes \
+        "$([ $((passes - writes)) -ge 0 ] && [ $((passes - writes)) -le 1 ] && echo yes || echo "no: $passes mode words, $writes port B writes")"
+    check "nothing written to port A" 0 "$(size "$work/port-a")"
+    echo "$passes passes"
+}
+
+# Runs for a second with port A reading BYTE; extra arguments go to run-qemu.sh.
+run_echo() {  # run_echo BYTE_HEX ARGS...
+    local byte=$1
+    shift
+    run_qemu --image "$elf" --port-a "0x$byte" --seconds 1 --port-b "$work/port-b" --control "$work/control" \
+        --port-a-writes "$work/port-a" "$@"
+    check "run-qemu.sh exit status" 0 $?
+    check_ports "$byte"
+}
+
+# Once the screen has scrolled, rows 0-23 hold the glyph at every moment,
+# even halfway through a scroll; row 24 depends on where the pass stopped:
+# glyphs then blanks, or blanks (a scroll's fill) then glyphs.
+check_scrolled_screen() {  # check_scrolled_screen GLYPH_HEX
+    repeat "07$1" 1920 >"$work/expected"
+    cells "$work/screen" >"$work/screen.cells"
+    head -n 1920 "$work/screen.cells" >"$work/rows"
+    check_cells "rows 0-23 all 0x07$1" "$work/expected" "$work/rows"
+    check "row 24 holds only glyphs and blanks" yes \
+        "$(tail -n 80 "$work/screen.cells" | grep -Evq "^(07$1|0720)\$" && echo no || echo yes)"
+}
+
+case ${1:?case} in
+screen-41 | screen-ff)
+    byte=${1#screen-}
+    run_echo "$byte" --screen-dump "$work/screen" --screenshot "$work/screen.png"
+    passes=$(size "$work/control")
+    check "enough passes to scroll" yes "$([ "$passes" -gt 2000 ] && echo yes || echo "no: $passes")"
+    check_scrolled_screen "$byte"
+    check "screenshot is a PNG" "89504e47" "$(od -An -tx1 -N4 "$work/screen.png" 2>/dev/null | tr -d ' ')"
+    ;;
+iso)
+    # GRUB from the CD image takes a moment longer to start the program.
+    run_qemu --image "$IMAGE_DIR/echo-test.iso" --port-a 0x41 --seconds 4 --port-b "$work/port-b" \
+        --control "$work/control" --port-a-writes "$work/port-a" --screen-dump "$work/screen"
+    check "run-qemu.sh exit status" 0 $?
+    check_ports 41
+    check_scrolled_screen 41
+    ;;
+screen-0a | screen-0c)
+    # Line feeds scroll blank lines in, form feeds clear: whenever the
+    # machine stops, the screen is blank, START: long gone.
+    byte=${1#screen-}
+    run_echo "$byte" --screen-dump "$work/screen"
+    repeat "$blank" 2000 >"$work/expected"
+    check_screen "blank screen" "$work/screen" "$work/expected"
+    ;;
+serial)
+    # No display: the console takes COM1, which gets the banner and then each
+    # echoed byte as standard output hands it over: 0x0A as CR LF. The run
+    # may stop between the CR and the LF.
+    for case in "41 41" "0a 0d0a"; do
+        read -r byte echo <<<"$case"
+        run_echo "$byte" --no-display --serial "$work/serial"
+        check "0x$byte: serial starts with the banner" 53544152543a0d0a "$(head -c 8 "$work/serial" | od -An -tx1 | tr -d ' ')"
+        unit=$((${#echo} / 2))
+        tail -c +9 "$work/serial" >"$work/echoes"
+        echoed=$(($(size "$work/echoes") / unit)) rest=$(($(size "$work/echoes") % unit))
+        check "0x$byte: then only $echo" "$echo" \
+            "$(head -c $((echoed * unit)) "$work/echoes" | od -An -v -tx1 -w$unit | tr -d ' ' | sort -u)"
+        check "0x$byte: and at most a part of one more" "${echo:0:$((2 * rest))}" "$(tail -c "$rest" "$work/echoes" | od -An -tx1 | tr -d ' ')"
+        writes=$(size "$work/port-b")
+        check "0x$byte: one echo per port B write, within one pass" yes \
+            "$([ $((echoed - writes)) -ge -1 ] && [ $((echoed - writes)) -le 1 ] && echo yes || echo "no: $echoed echoed, $writes port B writes")"
+    done
+    ;;
+no-console)
+    # Neither display nor UART: the echo runs all the same.
+    run_echo 41 --no-display --serial none
+    check "passes ran" yes "$([ "$(size "$work/control")" -gt 1000 ] && echo yes || echo no)"
+    ;;
+bad-options)
+    # Refused before QEMU starts: exit 2 and one line naming the option.
+    for args in "--port-a 256" "--port-a 0x1G" "--seconds x" "--serial" "--bogus" "--image $work/none.elf"; do
+        # shellcheck disable=SC2086
+        "$RUN_QEMU" --image "$elf" $args >"$work/out" 2>"$work/err"
+        check "exit status for $args" 2 $?
+        check "one line on stderr for $args" 1 "$(wc -l <"$work/err")"
+        check "stderr names ${args%% *}" 1 "$(grep -c -- "${args%% *}" "$work/err")"
+    done
+    ;;
+*)
+    echo "unknown case $1" >&2
+    exit 2
+    ;;
+esac
+finish

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The image's build checks its tools first: with one missing, configuring
+# stops with the Debian package to install. Runs the check alone, with a
+# PATH that holds only the tools each case leaves in place.
+# usage: tool_check_test.sh CMAKE CHECK_TOOLS_CMAKE
+set -u
+cmake=${1:?cmake} script=${2:?check_tools.cmake}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# The tool each case takes away, and the package the message must name.
+cases=(
+    "none -"
+    "g++ g++"
+    "32-bit-libgcc g++-multilib"
+    "grub-mkrescue grub-common"
+    "grub-bios-modules grub-pc-bin"
+    "xorriso xorriso"
+    "mformat mtools"
+)
+for case in "${cases[@]}"; do
+    read -r missing package <<<"$case"
+    rm -rf "${work:?}/bin"
+    mkdir "$work/bin"
+    for tool in g++ grub-mkrescue xorriso mformat; do
+        [ "$tool" = "$missing" ] || [ "$tool:$missing" = g++:32-bit-libgcc ] ||
+            ln -s "$(command -v "$tool")" "$work/bin/$tool"
+    done
+    if [ "$missing" = 32-bit-libgcc ]; then
+        # A g++ that answers as one does without the 32-bit libgcc.
+        printf '#!/bin/sh\necho libgcc.a\n' >"$work/bin/g++"
+        chmod +x "$work/bin/g++"
+    fi
+    grub_bios=/usr/lib/grub/i386-pc
+    [ "$missing" = grub-bios-modules ] && grub_bios=$work/no-grub
+    PATH=$work/bin "$cmake" -DBAREMETAL_GRUB_BIOS_DIR="$grub_bios" -P "$script" >"$work/out" 2>&1
+    status=$?
+    message=$(tr -s ' \n' ' ' <"$work/out")
+    if [ "$missing" = none ]; then
+        if [ $status -ne 0 ] || [ -n "$message" ]; then
+            echo "FAIL: all tools there, yet: $message"
+            failures=$((failures + 1))
+        fi
+    elif [ $status -eq 0 ] || [[ $message != *"install the Debian package $package "* ]]; then
+        echo "FAIL: without $missing: expected a stop naming $package, got status $status: $message"
+        failures=$((failures + 1))
+    fi
+done
+[ "$failures" -eq 0 ] && echo "all checks passed"
+exit $((failures != 0))

@@ -15,3 +15,16 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu
 
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The console under libFuzzer for 20 s, from the seeds kept in the repository;
+# what it finds on the way stays in build-fuzz.
+cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j"$jobs"
+mkdir -p build-fuzz/corpus
+if ! timeout 120 build-fuzz/text_console_fuzz -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ \
+    build-fuzz/corpus fuzz/corpus/text_console 2>build-fuzz/fuzz.log; then
+    tail -n 40 build-fuzz/fuzz.log
+    echo "text_console_fuzz failed; the input that did it is build-fuzz/crash-*" >&2
+    exit 1
+fi
+tail -n 1 build-fuzz/fuzz.log

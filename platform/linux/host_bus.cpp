@@ -12,12 +12,13 @@ HostBus& hostBus()
     return bus;
 }
 
-void HostBus::beforeAccess()
+void HostBus::beforeAccess(bool passBoundary)
 {
     if (stopSignal != 0) {
         throw RunEnded{128 + stopSignal};
     }
-    if (service_ != nullptr && --untilService_ == 0) {
+    // Code that never writes a mode word is served all the same, later.
+    if (service_ != nullptr && --untilService_ <= 0 && (passBoundary || untilService_ <= -serviceInterval)) {
         untilService_ = serviceInterval;
         service_();
     }
@@ -25,7 +26,7 @@ void HostBus::beforeAccess()
 
 void HostBus::write(std::uint16_t address, std::int32_t value)
 {
-    beforeAccess();
+    beforeAccess(address == ports::ppiControl);
     if (address == ports::ppiControl) {
         if (passesBegun_ == passLimit_) {
             throw RunEnded{0};
@@ -45,7 +46,7 @@ void HostBus::write(std::uint16_t address, std::int32_t value)
 
 std::int32_t HostBus::read(std::uint16_t address)
 {
-    beforeAccess();
+    beforeAccess(false);
     const std::uint8_t byte = board_ != nullptr ? board_->read(address) : inByte(address);
     if (trace_ != nullptr) {
         std::fprintf(trace_, "R 0x%03X 0x%02X\n", address, byte);

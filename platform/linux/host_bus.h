@@ -31,22 +31,24 @@ public:
     void setPassLimit(std::uint64_t limit) { passLimit_ = limit; }
     std::uint64_t passesBegun() const { return passesBegun_; }
 
-    // Called every serviceInterval accesses, from the echo loop's own thread.
-    static constexpr std::uint32_t serviceInterval = 1024;
+    // Called from the echo loop's own thread about every serviceInterval
+    // accesses, at the next pass boundary (before a mode word), so it sees
+    // port B and the screen as a whole pass left them.
+    static constexpr std::int32_t serviceInterval = 1024;
     void setService(void (*service)()) { service_ = service; }
 
     void write(std::uint16_t address, std::int32_t value);
     std::int32_t read(std::uint16_t address);
 
 private:
-    void beforeAccess();
+    void beforeAccess(bool passBoundary);
 
     SimBoard* board_ = nullptr;
     std::FILE* trace_ = nullptr;
     std::uint64_t passLimit_ = UINT64_MAX;
     std::uint64_t passesBegun_ = 0;
     void (*service_)() = nullptr;
-    std::uint32_t untilService_ = serviceInterval;
+    std::int32_t untilService_ = serviceInterval;
 };
 
 HostBus& hostBus();

@@ -6,6 +6,7 @@
 
 #include "app/echo_test.h"
 #include "console/text_console.h"
+#include "platform/linux/bench_terminal.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/direct_ports.h"
 #include "platform/linux/host_bus.h"
@@ -118,7 +119,17 @@ int main(int argc, char** argv)
         break;
     }
 
+    // Drawn live where someone watches; on the simulated board without
+    // fixed lines, the keyboard drives port A.
+    BenchTerminalSetup bench;
+    bench.display = terminal && (options.console == ConsoleChoice::automatic || options.console == ConsoleChoice::screen);
+    bench.keyboard = options.board == BoardChoice::simulated && !options.portA && terminal && isatty(STDIN_FILENO) != 0;
+    bench.board = options.board == BoardChoice::simulated ? &board : nullptr;
+
     catchStopSignals();
+    if ((bench.display || bench.keyboard) && !startBenchTerminal(bench)) {
+        return 1;
+    }
     bindStandardOutput();
     int exitCode = 0;
     try {
@@ -126,6 +137,7 @@ int main(int argc, char** argv)
     } catch (const RunEnded& ended) {
         exitCode = ended.exitCode;
     }
+    stopBenchTerminal();
 
     if (trace != nullptr && std::fclose(trace) != 0) {
         std::fprintf(stderr, "echo-test: --trace: writing '%s' failed\n", options.tracePath.c_str());

@@ -1,0 +1,142 @@
+#include "platform/linux/bench_terminal.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/linux/bench_keyboard.h"
+#include "platform/linux/frame_clock.h"
+#include "platform/linux/host_bus.h"
+#include "platform/linux/linux_console_host.h"
+#include "platform/linux/terminal_display.h"
+#include "platform/linux/terminal_guard.h"
+#include "sim/sim_board.h"
+
+namespace {
+
+TerminalDisplay display;
+BenchKeyboard keyboard;
+FrameClock frameClock(benchFramesPerSecond);
+int displayFd = -1;
+bool keysSetPortA = false;
+bool readingKeys = false;
+SimBoard* board = nullptr;
+
+std::string_view statusLine()
+{
+    static char line[96];
+    int length = 0;
+    if (board != nullptr) {
+        auto bits = [](std::uint8_t byte, char* out) {
+            for (int bit = 7; bit >= 0; --bit) {
+                *out++ = (byte >> bit) & 1 ? '1' : '0';
+            }
+            *out = '\0';
+        };
+        const std::uint8_t in = board->ppi().inputLines(Ppi8255::portA);
+        const std::uint8_t out = board->ppi().pins(Ppi8255::portB);
+        char inBits[9];
+        char outBits[9];
+        bits(in, inBits);
+        bits(out, outBits);
+        length = std::snprintf(line, sizeof line, "port A in 0x%02X %s   port B out 0x%02X %s   Ctrl-C to stop", in,
+                               inBits, out, outBits);
+    } else {
+        length = std::snprintf(line, sizeof line, "board at 0x300-0x30B   Ctrl-C to stop");
+    }
+    return {line, static_cast<std::size_t>(length)};
+}
+
+void setPortA(std::uint8_t key)
+{
+    board->ppi().setInputLines(Ppi8255::portA, key);
+}
+
+// Runs between two passes. A key typed waits here for the next call, so
+// each byte of a quick burst (an arrow key's escape sequence, a paste) is
+// on the lines for a while.
+void serviceBenchTerminal()
+{
+    if (keysSetPortA) {
+        if (const auto key = keyboard.nextKey()) {
+            setPortA(*key);
+        }
+    }
+    if (!frameClock.due()) {
+        return;
+    }
+    if (readingKeys) {
+        keyboard.poll();
+        if (!keysSetPortA) {
+            while (keyboard.nextKey()) {
+            }
+        }
+    }
+    if (displayFd >= 0) {
+        display.refresh(hostScreenCells(), statusLine());
+    }
+}
+
+// A descriptor of its own for the terminal, so that not waiting on it
+// changes nothing for the shell that shares standard output.
+int openDrawingTerminal(int fd)
+{
+    char path[256];
+    if (const int error = ttyname_r(fd, path, sizeof path); error != 0) {
+        std::fprintf(stderr, "echo-test: cannot find the terminal to draw the screen on: %s (use --console host)\n",
+                     std::strerror(error));
+        return -1;
+    }
+    const int drawing = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (drawing < 0) {
+        std::fprintf(stderr, "echo-test: cannot open %s to draw the screen on: %s (use --console host)\n", path,
+                     std::strerror(errno));
+    }
+    return drawing;
+}
+
+}  // namespace
+
+bool startBenchTerminal(const BenchTerminalSetup& setup)
+{
+    board = setup.board;
+    if (setup.display) {
+        displayFd = openDrawingTerminal(setup.displayFd);
+        if (displayFd < 0) {
+            return false;
+        }
+        display.start(displayFd);
+    }
+    // Keys are read, and dropped when they drive nothing, whenever the
+    // screen is drawn: echoed by the terminal they would spoil the picture.
+    readingKeys = (setup.keyboard || setup.display) && keyboard.start(setup.keyboardFd);
+    keysSetPortA = readingKeys && setup.keyboard && board != nullptr;
+    if (keysSetPortA) {
+        // Keys typed before the start count: the first is on the lines for
+        // the first pass.
+        keyboard.poll();
+        if (const auto key = keyboard.nextKey()) {
+            setPortA(*key);
+        }
+    }
+    hostBus().setService(serviceBenchTerminal);
+    return true;
+}
+
+void stopBenchTerminal()
+{
+    hostBus().setService(nullptr);
+    restoreTerminal();
+    if (displayFd >= 0) {
+        close(displayFd);
+        displayFd = -1;
+    }
+}
+
+const TerminalDisplay& benchTerminalDisplay()
+{
+    return display;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+
+class SimBoard;
+class TerminalDisplay;
+
+// The live bench on a terminal: the console's cells drawn on it with a
+// status line below, and on the simulated board the keyboard setting port
+// A's input lines. All of it runs from the host bus's service call, in the
+// echo loop's own thread, at most 60 frames a second.
+struct BenchTerminalSetup {
+    bool display = false;   // draw the cells on the terminal behind displayFd
+    bool keyboard = false;  // keys typed on keyboardFd set port A's lines
+    int displayFd = STDOUT_FILENO;
+    int keyboardFd = STDIN_FILENO;
+    SimBoard* board = nullptr;  // the simulated board; nullptr for the real one
+};
+
+inline constexpr std::int64_t benchFramesPerSecond = 60;
+
+// False, after one line on stderr, when the terminal cannot be drawn on.
+bool startBenchTerminal(const BenchTerminalSetup& setup);
+
+// Puts the terminal back; the display's counters stay readable.
+void stopBenchTerminal();
+
+const TerminalDisplay& benchTerminalDisplay();

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <streambuf>
+#include <vector>
+
+#include "app/echo_test.h"
+#include "platform/linux/host_bus.h"
+#include "sim/sim_board.h"
+
+namespace {
+
+class DiscardStream : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return ch; }
+};
+
+SimBoard board;
+std::vector<std::uint8_t> portBSeen;
+
+void recordPortB()
+{
+    portBSeen.push_back(board.ppi().pins(Ppi8255::portB));
+}
+
+class HostBusServiceTest : public ::testing::Test {
+protected:
+    HostBusServiceTest()
+    {
+        board = SimBoard{};
+        portBSeen.clear();
+        hostBus().useSimulated(&board);
+        hostBus().setService(recordPortB);
+        saved_ = std::cout.rdbuf(&discard_);
+    }
+    ~HostBusServiceTest() override
+    {
+        hostBus().setService(nullptr);
+        std::cout.rdbuf(saved_);
+    }
+
+private:
+    DiscardStream discard_;
+    std::streambuf* saved_ = nullptr;
+};
+
+// The mode word clears port B for part of every pass; the service must not
+// show that flicker, so it runs between passes.
+TEST_F(HostBusServiceTest, ServiceSeesPortBAsAWholePassLeftIt)
+{
+    board.ppi().setInputLines(Ppi8255::portA, 0x41);
+    for (int pass = 0; pass < 10'000; ++pass) {
+        echoPass();
+    }
+    // 30,000 accesses: one call per 1024 of them, give or take a pass.
+    EXPECT_GE(portBSeen.size(), 28u);
+    EXPECT_LE(portBSeen.size(), 30u);
+    for (const std::uint8_t seen : portBSeen) {
+        EXPECT_EQ(seen, 0x41);
+    }
+}
+
+TEST_F(HostBusServiceTest, AccessesWithoutModeWordsAreServedToo)
+{
+    for (int read = 0; read < 3 * HostBus::serviceInterval; ++read) {
+        hostBus().read(0x304);
+    }
+    EXPECT_GE(portBSeen.size(), 1u);
+}
+
+}  // namespace

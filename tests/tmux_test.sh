@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Runs echo-test in a real terminal, a tmux pane, as a person at the bench
+# would: reads the screen with capture-pane, types with send-keys, and checks
+# that the shell gets its terminal back. Every wait is bounded.
+set -u
+prog=${ECHO_TEST:?path to echo-test}
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/test-packages.txt)"; exit 1; }
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="echo-test-$$"
+tmux_() { tmux -u -L "$socket" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+checks=0
+
+fail() {
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+}
+
+check() {  # check NAME EXPECTED ACTUAL
+    checks=$((checks + 1))
+    if [ "$2" != "$3" ]; then
+        fail "$1"
+        echo "  expected: $2"
+        echo "  actual:   $3"
+    fi
+}
+
+row() { tmux_ capture-pane -p -t "$1" | sed -n "$(($2 + 1))p"; }
+pane_flag() { tmux_ display-message -p -t "$1" "#{$2}"; }
+
+# wait_for NAME COMMAND...: until COMMAND succeeds, 10 s at most.
+wait_for() {
+    local name=$1 session=$2
+    shift 2
+    checks=$((checks + 1))
+    for _ in $(seq 100); do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$name"
+    tmux_ capture-pane -p -t "$session" | sed 's/^/  | /'
+    return 1
+}
+row_is() { [ "$(row "$1" "$2")" = "$3" ]; }
+exists() { [ -e "$1" ]; }
+
+full_row() { printf "%0.s$1" $(seq 80); }
+
+# --- The live bench: keyboard on port A ---------------------------------
+# The pane's shell takes keys as plain unechoed bytes while it waits, so
+# the two typed before the start reach the program as they are: 'A' is on
+# the lines for the first passes, then carriage return keeps the cursor on
+# one row and the picture still.
+cat >"$work/bench.sh" <<SCRIPT
+printf 'shell before the run\n'
+stty -icanon -echo -icrnl
+stty -g >"$work/mode-before"
+: >"$work/ready"
+while [ ! -e "$work/go" ]; do sleep 0.05; done
+"$prog"
+echo "exit status \$?"
+stty -g >"$work/mode-after"
+: >"$work/done"
+exec sleep 120
+SCRIPT
+# Each pane's shell lives on after the run: tmux may drop the last output of
+# a pane whose process has gone.
+tmux_ new-session -d -s bench -x 80 -y 27 "bash --norc --noprofile $work/bench.sh"
+wait_for "pane shell ready" bench exists "$work/ready"
+tmux_ send-keys -t bench A C-m
+sleep 0.5
+: >"$work/go"
+
+wait_for "START: at the top left" bench row_is bench 0 "START:"
+check "first echoes on the second row" "$(full_row A)" "$(row bench 1)"
+check "status line below the cells" \
+    "port A in 0x0D 00001101   port B out 0x0D 00001101   Ctrl-C to stop" "$(row bench 25)"
+check "alternate screen while running" 1 "$(pane_flag bench alternate_on)"
+check "cursor hidden while running" 0 "$(pane_flag bench cursor_flag)"
+
+tmux_ send-keys -t bench z
+wait_for "a typed key shows in the status line" bench row_is bench 25 \
+    "port A in 0x7A 01111010   port B out 0x7A 01111010   Ctrl-C to stop"
+# Row 24 is where the cursor runs, full only now and then.
+wait_for "a typed key fills the screen" bench row_is bench 23 "$(full_row z)"
+check "START: scrolled away" "$(full_row z)" "$(row bench 0)"
+
+# Ctrl-A is 0x01: the PC shows it as a smiling face.
+tmux_ send-keys -t bench C-a
+wait_for "code page 437 glyphs" bench row_is bench 12 "$(full_row ☺)"
+
+shows() { tmux_ capture-pane -p -t "$1" | grep -qx "$2"; }
+tmux_ send-keys -t bench C-c
+wait_for "program ends on Ctrl-C" bench exists "$work/done"
+wait_for "exit status of Ctrl-C" bench shows bench "exit status 130"
+check "the shell's screen is back" 1 "$(tmux_ capture-pane -p -t bench | grep -c '^shell before the run$')"
+check "alternate screen left" 0 "$(pane_flag bench alternate_on)"
+check "cursor shown again" 1 "$(pane_flag bench cursor_flag)"
+check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-after" 2>/dev/null)"
+
+# --- Too small a terminal, then a resize ----------------------------------
+tmux_ new-session -d -s small -x 60 -y 20 "$prog --port-a 0x42; echo exit status \$?; exec sleep 120"
+wait_for "one line on a small terminal" small row_is small 0 "echo-test needs an 80x25 terminal; this one is 60x20"
+check "nothing else on a small terminal" "" "$(row small 1)"
+check "still running on a small terminal" 0 "$(pane_flag small pane_dead)"
+tmux_ resize-window -t small -x 80 -y 26
+wait_for "a resize repaints" small row_is small 0 "$(full_row B)"
+wait_for "status line after the resize" small row_is small 25 \
+    "port A in 0x42 01000010   port B out 0x42 01000010   Ctrl-C to stop"
+tmux_ send-keys -t small C-c
+# tmux keeps rows of the alternate screen in the shell's screen when the
+# window grew meanwhile, so the line is looked for anywhere.
+wait_for "small pane ends on Ctrl-C" small shows small "exit status 130"
+check "small pane: alternate screen left" 0 "$(pane_flag small alternate_on)"
+
+# --- Killed by SIGABRT, as a failed assertion would ------------------------
+cat >"$work/abort.sh" <<SCRIPT
+ulimit -c 0
+stty -g >"$work/abort-mode-before"
+"$prog" --port-a 0x43
+echo "exit status \$?"
+stty -g >"$work/abort-mode-after"
+exec sleep 120
+SCRIPT
+tmux_ new-session -d -s abort -x 80 -y 26 "bash --norc --noprofile $work/abort.sh"
+wait_for "running before the abort" abort row_is abort 0 "$(full_row C)"
+kill -ABRT "$(pgrep -P "$(pane_flag abort pane_pid)" -x echo-test)"
+wait_for "abort ends the program" abort shows abort "exit status 134"
+check "abort: alternate screen left" 0 "$(pane_flag abort alternate_on)"
+check "abort: cursor shown again" 1 "$(pane_flag abort cursor_flag)"
+check "abort: terminal mode put back" "$(cat "$work/abort-mode-before")" "$(cat "$work/abort-mode-after" 2>/dev/null)"
+
+echo "$((checks - failures)) passed, $failures failed"
+[ $failures -eq 0 ]

@@ -7,8 +7,8 @@ prog=${ECHO_TEST:?path to echo-test}
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/test-packages.txt)"; exit 1; }
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
-socket="echo-test-$$"
-tmux_() { tmux -u -L "$socket" -f /dev/null "$@"; }
+# A server of its own, its socket in the scratch directory.
+tmux_() { tmux -u -S "$work/tmux" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 checks=0

@@ -14,8 +14,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DECHO_SANITIZE=address,undefi
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu
 
-ctest --test-dir build --output-on-failure -j"$jobs"
-
 # The console under libFuzzer for 20 s, from the seeds kept in the repository;
 # what it finds on the way stays in build-fuzz.
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -28,3 +26,6 @@ if ! timeout 120 build-fuzz/text_console_fuzz -max_total_time=20 -timeout=5 -art
     exit 1
 fi
 tail -n 1 build-fuzz/fuzz.log
+
+# Last, so its closing line is the run's summary.
+ctest --test-dir build --output-on-failure -j"$jobs"

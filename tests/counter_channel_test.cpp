@@ -5,12 +5,7 @@
 
 namespace {
 
-class CounterChannelTest : public testing::Test {
-protected:
-    void SetUp() override { portRecorder().reset(); }
-    void TearDown() override { portRecorder().verify(); }
-    PortRecorder& ports = portRecorder();
-};
+using CounterChannelTest = RecordedPortsTest;
 
 TEST_F(CounterChannelTest, ConstructionWritesOneControlWord)
 {

@@ -8,12 +8,7 @@
 
 namespace {
 
-class DigitalPortTest : public testing::Test {
-protected:
-    void SetUp() override { portRecorder().reset(); }
-    void TearDown() override { portRecorder().verify(); }
-    PortRecorder& ports = portRecorder();
-};
+using DigitalPortTest = RecordedPortsTest;
 
 enum class Op { setBit, clearBit, toggleBit, reset };
 

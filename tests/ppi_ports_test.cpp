@@ -5,12 +5,7 @@
 
 namespace {
 
-class PpiPortsTest : public testing::Test {
-protected:
-    void SetUp() override { portRecorder().reset(); }
-    void TearDown() override { portRecorder().verify(); }
-    PortRecorder& ports = portRecorder();
-};
+using PpiPortsTest = RecordedPortsTest;
 
 struct ModeCase {
     int a, b, c;

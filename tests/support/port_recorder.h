@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -54,3 +56,11 @@ private:
 
 // The recorder the port operations of a test binary report to.
 PortRecorder& portRecorder();
+
+// A test that starts with no expectations and fails on any left unmet.
+class RecordedPortsTest : public testing::Test {
+protected:
+    void SetUp() override { portRecorder().reset(); }
+    void TearDown() override { portRecorder().verify(); }
+    PortRecorder& ports = portRecorder();
+};

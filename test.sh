@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/test-packages.txt)
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHO_BAREMETAL=ON -DECHO_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DECHO_SANITIZE=address,undefined \

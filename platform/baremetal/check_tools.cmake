@@ -3,9 +3,16 @@
 #   cmake -P platform/baremetal/check_tools.cmake
 # Sets BAREMETAL_CXX and GRUB_MKRESCUE, or stops with the package to install.
 
+# With BAREMETAL_TOOLS_OPTIONAL set, a missing tool is a warning and the
+# global property BAREMETAL_TOOLS_MISSING tells the caller to leave the image out.
 function(baremetal_missing what package)
-  message(FATAL_ERROR "echo-test.iso: ${what} missing: install the Debian package ${package} "
-                      "(apt-get install ${package}), or configure with -DECHO_BAREMETAL=OFF")
+  set(text "echo-test.iso: ${what} missing: install the Debian package ${package} (apt-get install ${package})")
+  if(BAREMETAL_TOOLS_OPTIONAL)
+    message(WARNING "${text}; the bootable image is left out of this build")
+    set_property(GLOBAL PROPERTY BAREMETAL_TOOLS_MISSING TRUE)
+  else()
+    message(FATAL_ERROR "${text}, or configure with -DECHO_BAREMETAL=OFF")
+  endif()
 endfunction()
 
 function(baremetal_require_program variable program package)

@@ -47,5 +47,18 @@ for case in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+# Where the image is optional, a missing tool is a warning and configuring
+# goes on without the image.
+rm -rf "${work:?}/bin"
+mkdir "$work/bin"
+ln -s "$(command -v g++)" "$work/bin/g++"
+PATH=$work/bin "$cmake" -DBAREMETAL_TOOLS_OPTIONAL=ON -P "$script" >"$work/out" 2>&1
+status=$?
+message=$(tr -s ' \n' ' ' <"$work/out")
+if [ $status -ne 0 ] || [[ $message != *"install the Debian package grub-common "*"left out"* ]]; then
+    echo "FAIL: optional image without grub-mkrescue: expected a warning, got status $status: $message"
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] && echo "all checks passed"
 exit $((failures != 0))

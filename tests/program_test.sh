@@ -56,6 +56,11 @@ for args in "--port-a 256" "--port-a x" "--passes -1" "--board pci" "--console v
     check "exit code for $args" 2 $?
     check "stdout untouched for $args" 0 "$(stat -c %s "$work/out")"
     check "stderr names the problem for $args" 1 "$(head -n1 "$work/err" | grep -c -- "${args%% *}")"
+    if [ "$args" = --bogus ]; then
+        check "unknown option shows the usage" 1 "$(grep -c '^usage: echo-test' "$work/err")"
+    else
+        check "bad value is one line for $args" 1 "$(wc -l <"$work/err" | tr -d ' ')"
+    fi
 done
 "$prog" --trace "$work/no/such/dir/trace" --passes 1 >"$work/out" 2>"$work/err"
 check "unwritable trace exits 2" 2 $?

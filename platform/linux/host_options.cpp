@@ -69,6 +69,7 @@ ParsedOptions parseHostOptions(int argc, char** argv)
                                 || option == "--trace" || option == "--console" || option == "--screen-dump";
         if (!takesValue) {
             parsed.error = "unknown option '" + std::string(option) + "'";
+            parsed.unknownOption = true;
             return parsed;
         }
         if (i + 1 >= argc) {

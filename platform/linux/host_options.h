@@ -24,6 +24,7 @@ struct HostOptions {
 struct ParsedOptions {
     HostOptions options;
     std::string error;  // empty when the command line was good
+    bool unknownOption = false;  // worth showing the usage for
 };
 
 ParsedOptions parseHostOptions(int argc, char** argv);

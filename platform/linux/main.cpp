@@ -60,7 +60,12 @@ int main(int argc, char** argv)
 {
     const ParsedOptions parsed = parseHostOptions(argc, argv);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "echo-test: %s\n%s", parsed.error.c_str(), hostUsage);
+        // A bad value gets one line; an unknown word gets the usage too.
+        if (parsed.unknownOption) {
+            std::fprintf(stderr, "echo-test: %s\n%s", parsed.error.c_str(), hostUsage);
+        } else {
+            std::fprintf(stderr, "echo-test: %s (see echo-test --help)\n", parsed.error.c_str());
+        }
         return 2;
     }
     const HostOptions& options = parsed.options;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the main build, then
-# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: the unit and program
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the console
+# under libFuzzer, then the whole suite of the main build, QEMU runs of the
+# bootable image and of --board direct under a Linux kernel included.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/test-packages.txt)

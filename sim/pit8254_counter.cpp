@@ -46,7 +46,7 @@ void Pit8254Counter::setMode(std::uint8_t word)
     latchedBytes_ = 0;
     statusLatched_ = false;
     nullCount_ = true;
-    hasCount_ = loadPending_ = running_ = terminalAhead_ = false;
+    hasCount_ = loadPending_ = triggered_ = running_ = terminalAhead_ = false;
     out_ = mode_ != 0;
 }
 
@@ -125,7 +125,12 @@ void Pit8254Counter::commitCount(std::uint16_t count)
         }
         break;
     default:
-        break;  // modes 1 and 5 wait for a trigger on GATE
+        // Modes 1 and 5 wait for a trigger on GATE; one since the last pulse
+        // is still to be sampled, and the count is there for it.
+        if (triggered_) {
+            loadPending_ = true;
+        }
+        break;
     }
 }
 
@@ -160,9 +165,13 @@ void Pit8254Counter::setGate(bool level)
         }
         return;
     }
-    // A rising edge is a trigger: the count is (re)loaded at the next pulse.
-    if (mode_ != 0 && mode_ != 4 && hasCount_) {
-        loadPending_ = true;
+    // A rising edge is a trigger: the count is (re)loaded at the next pulse,
+    // which samples the edge whether or not the count is complete yet.
+    if (mode_ != 0 && mode_ != 4) {
+        triggered_ = true;
+        if (hasCount_) {
+            loadPending_ = true;
+        }
     }
 }
 
@@ -171,6 +180,7 @@ void Pit8254Counter::advance(std::uint64_t clocks)
     if (clocks == 0) {
         return;
     }
+    triggered_ = false;  // sampled by this pulse
     // The strobe of modes 4 and 5 lasts one pulse.
     if ((mode_ == 4 || mode_ == 5) && !out_) {
         out_ = true;

@@ -54,6 +54,7 @@ private:
     bool nullCount_ = true;     // CR holds a count not yet moved into CE
     bool hasCount_ = false;     // a whole count was written since the mode set
     bool loadPending_ = false;  // CR goes into CE at the next CLK pulse
+    bool triggered_ = false;    // a GATE rise the next CLK pulse has yet to sample
     bool running_ = false;      // CE was loaded and counts
     bool terminalAhead_ = false;  // modes 0, 1, 4, 5: the end of this count still to come
     bool oddCount_ = false;     // mode 3: the count in CE is odd

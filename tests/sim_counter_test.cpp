@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "board/counter_channel.h"
 #include "board/ports.h"
@@ -295,6 +298,65 @@ TEST_F(SimCounterTest, TriggeredModesWaitForGate)
         board.setCounterGate(0, true);
         board.idle(1);
         EXPECT_EQ(readBackStatus(0), (mode == 5 ? 0x80 : 0x00) | 0x30 | (mode << 1));
+    }
+}
+
+// A GATE rise is held until the next CLK pulse samples it, so one that comes
+// just before the count is complete still fires once the count is there.
+TEST_F(SimCounterTest, TriggerJustBeforeTheCountFiresAtTheNextPulse)
+{
+    enum class Op { write, gateLow, gateHigh, pulse };
+    struct Step {
+        Op op;
+        std::uint16_t port = 0;
+        std::uint8_t value = 0;
+    };
+    constexpr Step gateLow{Op::gateLow}, gateHigh{Op::gateHigh}, pulse{Op::pulse};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // each write is one pulse; GATE takes none
+        const char* out;          // OUT at each of the pulses from the last write on
+    } const cases[] = {
+        {"mode 1, low byte, rise before the count",
+         {{Op::write, controlPort, 0x12}, gateLow, gateHigh, {Op::write, 0x308, 3}},
+         "LLLHHH"},
+        {"mode 5, low byte, rise before the count",
+         {{Op::write, controlPort, 0x1A}, gateLow, gateHigh, {Op::write, 0x308, 3}},
+         "HHHLHH"},
+        {"mode 1, rise between the low and the high byte",
+         {{Op::write, controlPort, 0x32}, gateLow, {Op::write, 0x308, 3}, gateHigh, {Op::write, 0x308, 0}},
+         "LLLHHH"},
+        {"mode 1, a pulse between the rise and the count",
+         {{Op::write, controlPort, 0x12}, gateLow, gateHigh, pulse, {Op::write, 0x308, 3}},
+         "HHHHHH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        powerUpSimBoard();
+        std::uint64_t written = 0;
+        for (const Step& s : c.steps) {
+            switch (s.op) {
+            case Op::write:
+                written = board.counterClocks();
+                writePortByte(s.port, s.value);
+                break;
+            case Op::gateLow:
+                board.setCounterGate(0, false);
+                break;
+            case Op::gateHigh:
+                board.setCounterGate(0, true);
+                break;
+            case Op::pulse:
+                board.idle(1);
+                break;
+            }
+        }
+        std::string out;
+        for (std::size_t k = 1; k <= std::strlen(c.out); ++k) {
+            idleUntil(written + k);
+            out += board.counterOut(0) ? 'H' : 'L';
+        }
+        EXPECT_EQ(out, c.out);
     }
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board-shell/shell_text.h"
+
+// One line of the shell's language parsed into a command, or refused with one
+// line naming the word that is wrong. Parsing touches nothing.
+enum class Verb : std::uint8_t {
+    nothing,  // a blank line or a comment
+    dioWrite,
+    dioSet,
+    dioClear,
+    dioToggle,
+    dioOutputs,
+    dioRead,
+    dioInput,
+    ppiMode,
+    ppiRead,
+    ppiWrite,
+    ctrMode,
+    ctrLoad,
+    ctrRead,
+    ctrLatch,
+    ctrMode0,
+    portIn,
+    portOut,
+    wait,
+    print,
+    help,
+    quit,
+};
+
+// What a reading command gives, and so how it is printed and how wide an
+// expected value may be.
+enum class Reading : std::uint8_t {
+    none,
+    level,  // 0 or 1
+    byte,   // two hex digits and eight bits
+    count,  // four hex digits
+};
+
+Reading readingOf(Verb verb);
+
+// `== V` is a range of one value.
+struct Expectation {
+    bool present = false;
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+};
+
+struct Command {
+    Verb verb = Verb::nothing;
+    std::uint32_t value = 0;    // dio write, ppi write, ctr load, out
+    std::uint16_t address = 0;  // in, out: within the board's 0x300-0x30B
+    std::uint8_t line = 0;      // dio set/clear/toggle/input: the shell's 0-7
+    std::uint8_t port = 0;      // ppi read/write: 0 A, 1 B, 2 C
+    std::uint8_t channel = 0;   // ctr: 0-2
+    std::uint8_t mode = 0;      // ctr mode: 0-5
+    bool portIn[3] = {};        // ppi mode: A, B, C; true for in
+    std::uint64_t microseconds = 0;  // wait
+    // print: the text, pointing into the parsed line.
+    const char* text = nullptr;
+    std::size_t textLength = 0;
+    Expectation expectation;
+    // The command's words as typed, without the expectation, for messages.
+    TextLine words;
+};
+
+// A number is decimal or hex after 0x, at most 32 bits. `#` at the start of a
+// word begins a comment, in `print` as well.
+bool parseLine(const char* line, std::size_t length, Command& command, TextLine& error);

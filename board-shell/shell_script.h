@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+#include "board-shell/shell_session.h"
+
+// A script's results, as the program's exit status.
+inline constexpr int scriptPassed = 0;
+inline constexpr int scriptFailed = 1;  // an expectation did not hold
+inline constexpr int scriptBad = 2;     // refused before anything ran
+
+// Checks every line of a script, as the session would admit it in order,
+// without touching the board. Each bad line is one "FILE:LINE: what is
+// wrong" on `out`. True when none is bad.
+bool checkScript(std::ostream& out, const char* file, const char* text, std::size_t length);
+
+// Checks the script whole, then runs it through the session to the end, to
+// `quit` or to the first failed expectation, which names its line.
+int runScript(ShellSession& session, const char* file, const char* text, std::size_t length);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One line of text built in place, for hosts without a heap. What does not
+// fit is cut off; a message is never worth a failure of its own.
+class TextLine {
+public:
+    static constexpr std::size_t capacity = 200;
+
+    TextLine& append(char c);
+    TextLine& append(const char* text);
+    TextLine& append(const char* text, std::size_t length);
+    // "0x" and exactly `digits` upper-case hex digits.
+    TextLine& appendHex(std::uint32_t value, int digits);
+    TextLine& appendDecimal(std::uint64_t value);
+    // Bit 7 first, as a pin row is read.
+    TextLine& appendBits(std::uint8_t byte);
+
+    const char* text() const { return text_; }
+    std::size_t length() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    void clear();
+
+private:
+    char text_[capacity + 1] = {};
+    std::size_t length_ = 0;
+};
+
+// The length of a NUL-terminated text; the bare PC has no strlen.
+std::size_t textLength(const char* text);

@@ -19,7 +19,7 @@ struct Word {
 
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 bool wordIs(const Word& word, const char* text)

@@ -94,7 +94,7 @@ TEST(ShellParser, LinesAndTheirCommandsOrErrors)
         {"print  walking 1:  B to A   # cable 1", "print value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='walking 1:  B to A' words='print'"},
         {"print", "print value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='print'"},
         {"help", "help value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='help'"},
-        {"quit\r", "quit value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='quit'"},
+        {"quit\r\n", "quit value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='quit'"},
 
         // Errors: one line naming the word.
         {"frob 1", "unknown command 'frob' (help lists them)"},

@@ -43,6 +43,7 @@ void SimBoard::write(std::uint16_t address, std::uint8_t value)
     } else if (isCounter(address)) {
         catchUpCounters();
         counterTimer_.write(address - ports::counterBase, value);
+        countersQuiet_ = false;
     } else if (address < ports::boardFirst || address > ports::boardLast) {
         outsideBoard("write", address);
     }
@@ -68,6 +69,7 @@ std::uint8_t SimBoard::read(std::uint16_t address)
     } else if (isCounter(address)) {
         catchUpCounters();
         value = counterTimer_.read(address - ports::counterBase);
+        countersQuiet_ = false;
     } else if (address < ports::boardFirst || address > ports::boardLast) {
         outsideBoard("read", address);
     }
@@ -91,6 +93,7 @@ void SimBoard::setBusCycle(std::uint32_t nanoseconds)
     // Edges still to be told are timed at the old rate.
     if (observer_ != nullptr) {
         settleTime();
+        observe(nowNs());
     }
     counterClocks();
     nsAtCycleBase_ = nowNs();
@@ -102,6 +105,7 @@ void SimBoard::setCounterClock(std::uint32_t hertz)
 {
     if (observer_ != nullptr) {
         settleTime();
+        observe(nowNs());
     }
     counterClocks();
     counterClockHz_ = hertz;
@@ -135,6 +139,7 @@ void SimBoard::setCounterGate(int channel, bool level)
     }
     catchUpCounters();
     counterTimer_.counter(channel).setGate(level);
+    countersQuiet_ = false;
     if (observer_ != nullptr) {
         observe(nowNs());
     }
@@ -185,6 +190,7 @@ void SimBoard::observeUntilNow()
 {
     if (observer_ != nullptr) {
         settleTime();
+        observe(nowNs());
     }
 }
 
@@ -252,9 +258,12 @@ void SimBoard::settleTime()
         settleInputs(next);
         observe(next);
     }
-    catchUpCounters();  // no edge is left before now
+    if (!countersQuiet_) {
+        catchUpCounters();  // no edge is left before now
+    }
     settleInputs(now);
-    observe(now);
+    // What changed at now itself is told with the access, or by
+    // observeUntilNow().
 }
 
 void SimBoard::afterAccess(std::uint64_t accessNs, bool wrote)
@@ -281,6 +290,9 @@ void SimBoard::observe(std::uint64_t timeNs)
 // lies before now; clocksToIt is how far they must run to reach it.
 std::uint64_t SimBoard::nextCounterChangeNs(std::uint64_t& clocksToIt)
 {
+    if (countersQuiet_) {
+        return InputSource::never;
+    }
     const std::uint64_t nowClocks = counterClocks();
     std::uint64_t first = 0;
     for (int channel = 0; channel < Pit8254::channels; ++channel) {
@@ -289,7 +301,11 @@ std::uint64_t SimBoard::nextCounterChangeNs(std::uint64_t& clocksToIt)
             first = clocks;
         }
     }
-    if (first == 0 || first > nowClocks - counterTimerClocks_) {
+    if (first == 0) {
+        countersQuiet_ = true;
+        return InputSource::never;
+    }
+    if (first > nowClocks - counterTimerClocks_) {
         return InputSource::never;
     }
     clocksToIt = first;

@@ -86,6 +86,9 @@ private:
     LineObserver* observer_ = nullptr;
     std::uint64_t observedNs_ = 0;     // changes up to here are told
     std::uint64_t observedLines_ = 0;  // as last told
+    // No counter's OUT can change before the next counter access or GATE
+    // edge, so an observed access need not run them.
+    bool countersQuiet_ = false;
 
     Ppi8255 ppi_;
     DigitalRegister digitalRegister_;

@@ -48,13 +48,13 @@ void VcdWriter::writeTime(std::uint64_t timeNs)
     char digits[24];
     char* end = digits + sizeof digits;
     char* start = end;
+    *--start = '\n';
     do {
         *--start = static_cast<char>('0' + timeNs % 10);
         timeNs /= 10;
     } while (timeNs != 0);
-    buffer_ += '#';
+    *--start = '#';
     buffer_.append(start, end);
-    buffer_ += '\n';
 }
 
 void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
@@ -63,13 +63,21 @@ void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
         started_ = true;
         lastTimeNs_ = timeNs;
         lines_ = lines;
+        buffer_.reserve(flushAt + 4096);
         writeHeader(lines);
         return;
     }
     writeTime(timeNs);
+    // Three bytes a line, built on the stack and appended at once.
+    char levels[3 * boardLines::count];
+    char* out = levels;
     for (std::uint64_t changed = lines ^ lines_; changed != 0; changed &= changed - 1) {
-        appendLevel(buffer_, lines, __builtin_ctzll(changed));
+        const int bit = __builtin_ctzll(changed);
+        *out++ = ((lines >> bit) & 1) != 0 ? '1' : '0';
+        *out++ = wireId(bit);
+        *out++ = '\n';
     }
+    buffer_.append(levels, out);
     lines_ = lines;
     if (buffer_.size() >= flushAt) {
         flush();

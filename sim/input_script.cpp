@@ -143,7 +143,7 @@ ParsedScript loadInputScript(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return {{}, path + ": cannot read: " + std::strerror(errno)};
+        return {{}, path + ": cannot read: " + std::strerror(errno), true};
     }
     std::string text;
     char buffer[4096];
@@ -154,7 +154,7 @@ ParsedScript loadInputScript(const std::string& path)
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        return {{}, path + ": cannot read"};
+        return {{}, path + ": cannot read", true};
     }
     return parseInputScript(text, path);
 }

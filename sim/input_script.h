@@ -15,6 +15,7 @@ struct ScriptStep {
 struct ParsedScript {
     std::vector<ScriptStep> steps;
     std::string error;  // "FILE:LINE: what is wrong"; empty when good
+    bool unreadable = false;  // the error is the file's, not a line's
 };
 
 // Lines of "TIME VALUE": TIME a whole number with ns, us, ms or s (a bare 0

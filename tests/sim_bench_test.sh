@@ -43,7 +43,7 @@ check "bad script names file and line" "$work/bad:3: time 3us is not after the p
 check "bad script runs nothing" 0 "$(stat -c %s "$work/out")"
 "$prog" --dio-in "$work/none" --passes 1 >"$work/out" 2>"$work/err"
 check "missing dio script exits 2" 2 $?
-check "missing dio script is one line" 1 "$(wc -l <"$work/err" | tr -d ' ')"
+check "missing dio script names the option and file" "echo-test: --dio-in: $work/none: cannot read: No such file or directory" "$(cat "$work/err")"
 
 # The ramp: every glyph and control byte in turn.
 "$prog" --port-a ramp --passes 3 --console none --trace "$work/trace"

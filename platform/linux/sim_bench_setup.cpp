@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,7 +53,7 @@ int refuseOnDirectBoard(const HostOptions& options)
 }
 
 // A byte, a script or nothing (nullptr) for a group of input lines.
-int scriptedOrFixed(const std::optional<std::uint8_t>& byte, const std::string& scriptPath,
+int scriptedOrFixed(const char* option, const std::optional<std::uint8_t>& byte, const std::string& scriptPath,
                     std::shared_ptr<InputSource>& source)
 {
     if (byte) {
@@ -60,7 +61,13 @@ int scriptedOrFixed(const std::optional<std::uint8_t>& byte, const std::string& 
     } else if (!scriptPath.empty()) {
         ParsedScript script = loadInputScript(scriptPath);
         if (!script.error.empty()) {
-            std::fprintf(stderr, "%s\n", script.error.c_str());
+            // A bad line as compilers put it, for editors to jump to; a
+            // file that cannot be read names the option too.
+            if (script.unreadable) {
+                std::fprintf(stderr, "echo-test: %s: %s\n", option, script.error.c_str());
+            } else {
+                std::fprintf(stderr, "%s\n", script.error.c_str());
+            }
             return 2;
         }
         source = std::make_shared<ScriptedInput>(std::move(script.steps));
@@ -80,7 +87,11 @@ int openWaveform(const std::string& path, SimBoard& board)
         std::fclose(file);
         return refuse("--vcd: cannot write '" + savePath + "': " + std::strerror(errno));
     }
-    if (!writeGtkwaveSave(save, path) | (std::fclose(save) != 0)) {
+    // GTKWave opens the dump named in the save file, so name it whole.
+    char* whole = realpath(path.c_str(), nullptr);
+    const std::string dumpPath = whole != nullptr ? whole : path;
+    std::free(whole);
+    if (!writeGtkwaveSave(save, dumpPath) | (std::fclose(save) != 0)) {
         std::fclose(file);
         return refuse("--vcd: writing '" + savePath + "' failed");
     }
@@ -115,10 +126,10 @@ int armSimBench(const HostOptions& options, SimBoard& board)
 
     std::shared_ptr<InputSource> portA;
     std::shared_ptr<InputSource> digitalInputs;
-    if (const int status = scriptedOrFixed(options.portA, options.portAScript, portA); status != 0) {
+    if (const int status = scriptedOrFixed("--port-a", options.portA, options.portAScript, portA); status != 0) {
         return status;
     }
-    if (const int status = scriptedOrFixed(options.dioIn, options.dioInScript, digitalInputs); status != 0) {
+    if (const int status = scriptedOrFixed("--dio-in", options.dioIn, options.dioInScript, digitalInputs); status != 0) {
         return status;
     }
     if (options.portARamp) {

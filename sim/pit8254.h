@@ -18,6 +18,7 @@ public:
     void advance(std::uint64_t clocks);
 
     Pit8254Counter& counter(int channel) { return counters_[channel]; }
+    const Pit8254Counter& counter(int channel) const { return counters_[channel]; }
 
 private:
     void readBack(std::uint8_t word);

@@ -211,6 +211,41 @@ void Pit8254Counter::advance(std::uint64_t clocks)
     }
 }
 
+std::uint64_t Pit8254Counter::clocksToOutChange() const
+{
+    if ((mode_ == 4 || mode_ == 5) && !out_) {
+        return 1;  // the end of the strobe
+    }
+    if (loadPending_) {
+        if (!gate_ && (mode_ == 2 || mode_ == 3)) {
+            return 0;
+        }
+        Pit8254Counter loaded = *this;
+        loaded.advance(1);
+        if (loaded.out_ != out_) {
+            return 1;
+        }
+        const std::uint64_t after = loaded.clocksToOutChange();
+        return after == 0 ? 0 : after + 1;
+    }
+    const bool gated = mode_ != 1 && mode_ != 5;
+    if (!running_ || (gated && !gate_)) {
+        return 0;
+    }
+    switch (mode_) {
+    case 2:
+        return element_ == 1 ? 1 : span(element_) - 1;
+    case 3:
+        return halfCycleLeft();
+    default:
+        // Modes 0 and 1 raise OUT at the terminal count; 4 and 5 drop it.
+        if (!terminalAhead_ || ((mode_ == 0 || mode_ == 1) && out_)) {
+            return 0;
+        }
+        return span(element_);
+    }
+}
+
 void Pit8254Counter::load()
 {
     loadPending_ = false;

@@ -21,6 +21,11 @@ public:
 
     void advance(std::uint64_t clocks);
 
+    // How many CLK pulses from now OUT first changes by itself, or 0 if it
+    // never does without a write or a GATE edge: for a waveform that puts
+    // each edge at its own time though advance() jumps.
+    std::uint64_t clocksToOutChange() const;
+
     // GATE is high unless the simulation pulls it low; OUT follows the mode.
     void setGate(bool level);
     bool gate() const { return gate_; }

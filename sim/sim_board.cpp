@@ -1,5 +1,6 @@
 #include "sim/sim_board.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +31,11 @@ bool isCounter(std::uint16_t address)
 
 void SimBoard::write(std::uint16_t address, std::uint8_t value)
 {
+    std::uint64_t accessNs = 0;
+    if (watched_) {
+        settleTime();
+        accessNs = nowNs();
+    }
     if (address == ports::digitalRegister) {
         digitalRegister_.write(value);
     } else if (isPpi(address)) {
@@ -37,15 +43,24 @@ void SimBoard::write(std::uint16_t address, std::uint8_t value)
     } else if (isCounter(address)) {
         catchUpCounters();
         counterTimer_.write(address - ports::counterBase, value);
+        countersQuiet_ = false;
     } else if (address < ports::boardFirst || address > ports::boardLast) {
         outsideBoard("write", address);
     }
     // 0x301-0x303: nothing answers there.
     ++busCycles_;
+    if (watched_) {
+        afterAccess(accessNs, true);
+    }
 }
 
 std::uint8_t SimBoard::read(std::uint16_t address)
 {
+    std::uint64_t accessNs = 0;
+    if (watched_) {
+        settleTime();
+        accessNs = nowNs();
+    }
     std::uint8_t value = 0xFF;  // an undriven data bus reads high
     if (address == ports::digitalRegister) {
         value = digitalRegister_.read();
@@ -54,21 +69,44 @@ std::uint8_t SimBoard::read(std::uint16_t address)
     } else if (isCounter(address)) {
         catchUpCounters();
         value = counterTimer_.read(address - ports::counterBase);
+        countersQuiet_ = false;
     } else if (address < ports::boardFirst || address > ports::boardLast) {
         outsideBoard("read", address);
     }
     ++busCycles_;
+    if (watched_) {
+        // A ramp steps on once its read is over.
+        InputSource* source = address == ports::ppiPortA         ? inputs_[0].get()
+                              : address == ports::ppiPortC       ? inputs_[1].get()
+                              : address == ports::digitalRegister ? inputs_[2].get()
+                                                                  : nullptr;
+        if (source != nullptr) {
+            source->readEnded(nowNs());
+        }
+        afterAccess(accessNs, false);
+    }
     return value;
 }
 
 void SimBoard::setBusCycle(std::uint32_t nanoseconds)
 {
+    // Edges still to be told are timed at the old rate.
+    if (observer_ != nullptr) {
+        settleTime();
+        observe(nowNs());
+    }
     counterClocks();
+    nsAtCycleBase_ = nowNs();
+    cycleBase_ = busCycles_;
     busCycleNs_ = nanoseconds;
 }
 
 void SimBoard::setCounterClock(std::uint32_t hertz)
 {
+    if (observer_ != nullptr) {
+        settleTime();
+        observe(nowNs());
+    }
     counterClocks();
     counterClockHz_ = hertz;
 }
@@ -96,8 +134,15 @@ std::uint64_t SimBoard::counterClocks()
 
 void SimBoard::setCounterGate(int channel, bool level)
 {
+    if (watched_) {
+        settleTime();
+    }
     catchUpCounters();
     counterTimer_.counter(channel).setGate(level);
+    countersQuiet_ = false;
+    if (observer_ != nullptr) {
+        observe(nowNs());
+    }
 }
 
 bool SimBoard::counterOut(int channel)
@@ -111,4 +156,163 @@ void SimBoard::catchUpCounters()
     const std::uint64_t now = counterClocks();
     counterTimer_.advance(now - counterTimerClocks_);
     counterTimerClocks_ = now;
+}
+
+void SimBoard::driveInputs(Inputs inputs, std::shared_ptr<InputSource> source)
+{
+    inputs_[static_cast<int>(inputs)] = std::move(source);
+    followsBoard_ = false;
+    bool driven = false;
+    for (const std::shared_ptr<InputSource>& each : inputs_) {
+        driven = driven || each != nullptr;
+        followsBoard_ = followsBoard_ || (each != nullptr && each->followsBoard());
+    }
+    watched_ = driven || observer_ != nullptr;
+    settleInputs(nowNs());
+}
+
+void SimBoard::setObserver(LineObserver* observer)
+{
+    observer_ = observer;
+    watched_ = observer_ != nullptr;
+    for (const std::shared_ptr<InputSource>& each : inputs_) {
+        watched_ = watched_ || each != nullptr;
+    }
+    if (observer_ != nullptr) {
+        settleInputs(nowNs());
+        observedNs_ = nowNs();
+        observedLines_ = lines();
+        observer_->linesChanged(observedNs_, observedLines_);
+    }
+}
+
+void SimBoard::observeUntilNow()
+{
+    if (observer_ != nullptr) {
+        settleTime();
+        observe(nowNs());
+    }
+}
+
+std::uint64_t SimBoard::lines()
+{
+    catchUpCounters();
+    return linesAsTheyStand();
+}
+
+std::uint64_t SimBoard::linesAsTheyStand() const
+{
+    std::uint64_t counterPins = 0;
+    for (int channel = 0; channel < Pit8254::channels; ++channel) {
+        const Pit8254Counter& counter = counterTimer_.counter(channel);
+        counterPins |= std::uint64_t{counter.out()} << (boardLines::counterOutShift + channel);
+        counterPins |= std::uint64_t{counter.gate()} << (boardLines::counterGateShift + channel);
+    }
+    return std::uint64_t{ppi_.pins(Ppi8255::portA)} << boardLines::portAShift
+           | std::uint64_t{ppi_.pins(Ppi8255::portB)} << boardLines::portBShift
+           | std::uint64_t{ppi_.pins(Ppi8255::portC)} << boardLines::portCShift
+           | std::uint64_t{digitalRegister_.outputLines()} << boardLines::digitalOutShift
+           | std::uint64_t{digitalRegister_.read()} << boardLines::digitalInShift | counterPins;
+}
+
+void SimBoard::settleInputs(std::uint64_t nowNs)
+{
+    if (inputs_[0] != nullptr) {
+        ppi_.setInputLines(Ppi8255::portA, inputs_[0]->levelsAt(*this, nowNs));
+    }
+    if (inputs_[1] != nullptr) {
+        const std::uint8_t lower = inputs_[1]->levelsAt(*this, nowNs) & 0x0F;
+        ppi_.setInputLines(Ppi8255::portC, static_cast<std::uint8_t>((ppi_.inputLines(Ppi8255::portC) & 0xF0) | lower));
+    }
+    if (inputs_[2] != nullptr) {
+        digitalRegister_.setInputLines(inputs_[2]->levelsAt(*this, nowNs));
+    }
+}
+
+void SimBoard::settleTime()
+{
+    const std::uint64_t now = nowNs();
+    if (observer_ == nullptr) {
+        settleInputs(now);
+        return;
+    }
+    // Every change between the last access and this one, in time order: a
+    // script's steps, a ramp's step, the counters' edges.
+    for (;;) {
+        std::uint64_t sourceNs = InputSource::never;
+        for (const std::shared_ptr<InputSource>& each : inputs_) {
+            if (each != nullptr) {
+                sourceNs = std::min(sourceNs, each->nextChangeAfter(observedNs_));
+            }
+        }
+        std::uint64_t clocks = 0;
+        const std::uint64_t counterNs = nextCounterChangeNs(clocks);
+        const std::uint64_t next = std::min(sourceNs, counterNs);
+        if (next > now) {
+            break;
+        }
+        if (counterNs <= sourceNs) {
+            counterTimer_.advance(clocks);
+            counterTimerClocks_ += clocks;
+        }
+        settleInputs(next);
+        observe(next);
+    }
+    if (!countersQuiet_) {
+        catchUpCounters();  // no edge is left before now
+    }
+    settleInputs(now);
+    // What changed at now itself is told with the access, or by
+    // observeUntilNow().
+}
+
+void SimBoard::afterAccess(std::uint64_t accessNs, bool wrote)
+{
+    if (wrote && followsBoard_) {
+        settleInputs(accessNs);
+    }
+    if (observer_ != nullptr) {
+        observe(accessNs);
+    }
+}
+
+void SimBoard::observe(std::uint64_t timeNs)
+{
+    observedNs_ = timeNs;
+    const std::uint64_t now = linesAsTheyStand();
+    if (now != observedLines_) {
+        observedLines_ = now;
+        observer_->linesChanged(timeNs, now);
+    }
+}
+
+// The time of the first OUT edge the counters have not yet run to, if it
+// lies before now; clocksToIt is how far they must run to reach it.
+std::uint64_t SimBoard::nextCounterChangeNs(std::uint64_t& clocksToIt)
+{
+    if (countersQuiet_) {
+        return InputSource::never;
+    }
+    const std::uint64_t nowClocks = counterClocks();
+    std::uint64_t first = 0;
+    for (int channel = 0; channel < Pit8254::channels; ++channel) {
+        const std::uint64_t clocks = counterTimer_.counter(channel).clocksToOutChange();
+        if (clocks != 0 && (first == 0 || clocks < first)) {
+            first = clocks;
+        }
+    }
+    if (first == 0) {
+        countersQuiet_ = true;
+        return InputSource::never;
+    }
+    if (first > nowClocks - counterTimerClocks_) {
+        return InputSource::never;
+    }
+    clocksToIt = first;
+    // The pulse came when the clock's count passed it: as long before now
+    // as the pulses and the fraction since then take at this rate.
+    const std::uint64_t pulsesSince = nowClocks - (counterTimerClocks_ + first);
+    const unsigned __int128 since =
+        (static_cast<unsigned __int128>(pulsesSince) * nanosecondsPerSecond + clockFraction_) / counterClockHz_;
+    return nowNs() - static_cast<std::uint64_t>(since);
 }

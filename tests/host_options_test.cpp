@@ -26,6 +26,26 @@ TEST(HostOptions, DefaultsAreTheSimulatedBoardForEver)
     EXPECT_EQ(p.options.console, ConsoleChoice::automatic);
 }
 
+// A byte, the ramp or a script file; the last --port-a given counts.
+TEST(HostOptions, InputSourcesCablesAndWaveform)
+{
+    const ParsedOptions p = parse({"--port-a", "0x41", "--port-a", "stimulus.txt", "--dio-in", "./7",
+                                   "--cable", "dio-out-to-in", "--cable", "c-upper-to-lower", "--vcd", "w.vcd"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_FALSE(p.options.portA);
+    EXPECT_EQ(p.options.portAScript, "stimulus.txt");
+    EXPECT_EQ(p.options.dioInScript, "./7");
+    EXPECT_EQ(p.options.cables, (std::vector<LoopbackCable>{LoopbackCable::dioOutToIn, LoopbackCable::cUpperToLower}));
+    EXPECT_EQ(p.options.vcdPath, "w.vcd");
+
+    const ParsedOptions ramp = parse({"--port-a", "x.txt", "--port-a", "ramp"});
+    EXPECT_TRUE(ramp.options.portARamp);
+    EXPECT_EQ(ramp.options.portAScript, "");
+    const ParsedOptions byte = parse({"--port-a", "ramp", "--port-a", "0x41"});
+    EXPECT_FALSE(byte.options.portARamp);
+    EXPECT_EQ(byte.options.portA, 0x41);
+}
+
 TEST(HostOptions, GoodValues)
 {
     const ParsedOptions p = parse({"--port-a", "0x41", "--passes", "3", "--trace", "t.txt", "--console", "host",
@@ -57,7 +77,9 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--port-a", "256"}, "--port-a: '256' is not a byte"},
         {{"--port-a", "-1"}, "--port-a: '-1' is not a byte"},
         {{"--port-a", "0x"}, "--port-a: '0x' is not a byte"},
-        {{"--port-a", "A"}, "--port-a: 'A' is not a byte"},
+        {{"--port-a", "-2"}, "--port-a: '-2' is not a byte"},
+        {{"--cable", "a-to-b"}, "--cable: 'a-to-b' is not b-to-a, c-upper-to-lower or dio-out-to-in"},
+        {{"--vcd", ""}, "--vcd: empty file name"},
         {{"--port-a", "12abc"}, "--port-a: '12abc' is not a byte"},
         {{"--passes", "many"}, "--passes: 'many' is not a number"},
         {{"--passes", "-3"}, "--passes: '-3' is not a number"},

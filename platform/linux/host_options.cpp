@@ -11,10 +11,17 @@ const char* const hostUsage =
     "\n"
     "  --board sim|direct     simulated board (default), or the real ports at\n"
     "                         0x300-0x30B (needs root or CAP_SYS_RAWIO, x86)\n"
-    "  --port-a VALUE         simulated port A input lines, 0-255 or 0x00-0xFF;\n"
+    "  --port-a VALUE|ramp|FILE\n"
+    "                         simulated port A input lines: a byte (0-255 or\n"
+    "                         0x00-0xFF), the next byte at every read, or a\n"
+    "                         script of TIME VALUE lines (150us 0x41);\n"
     "                         default: the keyboard on a terminal, else 0xFF\n"
-    "  --dio-in VALUE         simulated digital register input lines, a byte;\n"
-    "                         default 0xFF\n"
+    "  --dio-in VALUE|FILE    simulated digital register input lines, a byte\n"
+    "                         or a script; default 0xFF\n"
+    "  --cable NAME           a loopback cable on the simulated board, repeatable:\n"
+    "                         b-to-a, c-upper-to-lower, dio-out-to-in\n"
+    "  --vcd FILE             every line of the simulated board as a waveform,\n"
+    "                         and FILE.gtkw to open it in GTKWave\n"
     "  --counter-clock HZ     simulated counter/timer clock, 1-10000000 Hz;\n"
     "                         default 1000000 (each port access is 1 us)\n"
     "  --passes N             stop after N passes and exit 0\n"
@@ -47,6 +54,13 @@ bool parseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& valu
     return true;
 }
 
+// A value that starts with a digit or a sign is meant as a byte; a script
+// named so is given as ./NAME.
+bool looksLikeNumber(std::string_view text)
+{
+    return !text.empty() && ((text.front() >= '0' && text.front() <= '9') || text.front() == '-' || text.front() == '+');
+}
+
 std::string badValue(std::string_view option, std::string_view value, std::string_view expected)
 {
     return std::string(option) + ": '" + std::string(value) + "' is not " + std::string(expected);
@@ -66,7 +80,8 @@ ParsedOptions parseHostOptions(int argc, char** argv)
         }
         const bool takesValue = option == "--board" || option == "--port-a" || option == "--dio-in"
                                 || option == "--counter-clock" || option == "--passes"
-                                || option == "--trace" || option == "--console" || option == "--screen-dump";
+                                || option == "--trace" || option == "--console" || option == "--screen-dump"
+                                || option == "--cable" || option == "--vcd";
         if (!takesValue) {
             parsed.error = "unknown option '" + std::string(option) + "'";
             parsed.unknownOption = true;
@@ -86,17 +101,28 @@ ParsedOptions parseHostOptions(int argc, char** argv)
             } else {
                 parsed.error = badValue(option, value, "sim or direct");
             }
-        } else if (option == "--port-a") {
+        } else if (option == "--port-a" || option == "--dio-in") {
+            // The last one given counts, as for every option.
+            const bool portA = option == "--port-a";
+            std::optional<std::uint8_t>& byte = portA ? o.portA : o.dioIn;
+            std::string& script = portA ? o.portAScript : o.dioInScript;
+            byte.reset();
+            script.clear();
+            o.portARamp = o.portARamp && !portA;
             if (parseUnsigned(value, 0xFF, number)) {
-                o.portA = static_cast<std::uint8_t>(number);
-            } else {
+                byte = static_cast<std::uint8_t>(number);
+            } else if (portA && value == "ramp") {
+                o.portARamp = true;
+            } else if (value.empty() || looksLikeNumber(value)) {
                 parsed.error = badValue(option, value, "a byte (0-255 or 0x00-0xFF)");
+            } else {
+                script = value;
             }
-        } else if (option == "--dio-in") {
-            if (parseUnsigned(value, 0xFF, number)) {
-                o.dioIn = static_cast<std::uint8_t>(number);
+        } else if (option == "--cable") {
+            if (const std::optional<LoopbackCable> cable = loopbackCableNamed(value)) {
+                o.cables.push_back(*cable);
             } else {
-                parsed.error = badValue(option, value, "a byte (0-255 or 0x00-0xFF)");
+                parsed.error = badValue(option, value, "b-to-a, c-upper-to-lower or dio-out-to-in");
             }
         } else if (option == "--counter-clock") {
             // An 8254 is rated to 10 MHz at most; 0 would be no clock at all.
@@ -111,11 +137,11 @@ ParsedOptions parseHostOptions(int argc, char** argv)
             } else {
                 parsed.error = badValue(option, value, "a number of passes");
             }
-        } else if (option == "--trace" || option == "--screen-dump") {
+        } else if (option == "--trace" || option == "--screen-dump" || option == "--vcd") {
             if (value.empty()) {
                 parsed.error = std::string(option) + ": empty file name";
             }
-            (option == "--trace" ? o.tracePath : o.screenDumpPath) = value;
+            (option == "--trace" ? o.tracePath : option == "--vcd" ? o.vcdPath : o.screenDumpPath) = value;
         } else if (option == "--console") {
             if (value == "auto") {
                 o.console = ConsoleChoice::automatic;

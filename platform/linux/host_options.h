@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "sim/loopback_cable.h"
 
 enum class BoardChoice { simulated, direct };
 enum class ConsoleChoice { automatic, screen, host, none };
@@ -13,6 +16,11 @@ struct HostOptions {
     BoardChoice board = BoardChoice::simulated;
     std::optional<std::uint8_t> portA;  // fixed input lines; else keyboard or 0xFF
     std::optional<std::uint8_t> dioIn;  // digital register input lines; else 0xFF
+    bool portARamp = false;      // --port-a ramp
+    std::string portAScript;     // --port-a FILE
+    std::string dioInScript;     // --dio-in FILE
+    std::vector<LoopbackCable> cables;
+    std::string vcdPath;
     std::optional<std::uint32_t> counterClockHz;  // counter/timer CLK; else 1 MHz
     std::optional<std::uint64_t> passes;
     std::string tracePath;

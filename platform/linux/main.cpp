@@ -12,6 +12,7 @@
 #include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
 #include "platform/linux/linux_console_host.h"
+#include "platform/linux/sim_bench_setup.h"
 #include "sim/sim_board.h"
 
 extern char** environ;
@@ -87,6 +88,9 @@ int main(int argc, char** argv)
     }
 
     static SimBoard board;
+    if (const int status = armSimBench(options, board); status != 0) {
+        return status;
+    }
     HostBus& bus = hostBus();
     if (options.board == BoardChoice::direct) {
         if (const int error = grantBoardPorts(); error != 0) {
@@ -128,7 +132,7 @@ int main(int argc, char** argv)
     // fixed lines, the keyboard drives port A.
     BenchTerminalSetup bench;
     bench.display = terminal && (options.console == ConsoleChoice::automatic || options.console == ConsoleChoice::screen);
-    bench.keyboard = options.board == BoardChoice::simulated && !options.portA && terminal && isatty(STDIN_FILENO) != 0;
+    bench.keyboard = options.board == BoardChoice::simulated && !simBenchDrivesPortA(options) && terminal && isatty(STDIN_FILENO) != 0;
     bench.board = options.board == BoardChoice::simulated ? &board : nullptr;
 
     catchStopSignals();
@@ -143,6 +147,7 @@ int main(int argc, char** argv)
         exitCode = ended.exitCode;
     }
     stopBenchTerminal();
+    exitCode = finishSimBench(exitCode);
 
     if (trace != nullptr && std::fclose(trace) != 0) {
         std::fprintf(stderr, "echo-test: --trace: writing '%s' failed\n", options.tracePath.c_str());

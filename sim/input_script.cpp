@@ -1,0 +1,160 @@
+#include "sim/input_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct TimeUnit {
+    std::string_view suffix;
+    std::uint64_t nanoseconds;
+};
+
+// Longest suffix first, so "ns" is not taken for "s".
+constexpr TimeUnit timeUnits[] = {{"ns", 1}, {"us", 1000}, {"ms", 1000000}, {"s", 1000000000}};
+
+bool parseDigits(std::string_view text, unsigned base, std::uint64_t max, std::uint64_t& value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    std::uint64_t result = 0;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        if (digit >= base || result > (max - digit) / base) {
+            return false;
+        }
+        result = result * base + digit;
+    }
+    value = result;
+    return true;
+}
+
+bool parseTime(std::string_view text, std::uint64_t& ns)
+{
+    if (text == "0") {
+        ns = 0;
+        return true;
+    }
+    for (const TimeUnit& unit : timeUnits) {
+        if (text.size() > unit.suffix.size() && text.ends_with(unit.suffix)) {
+            std::uint64_t count = 0;
+            if (!parseDigits(text.substr(0, text.size() - unit.suffix.size()), 10, UINT64_MAX / unit.nanoseconds,
+                             count)) {
+                return false;
+            }
+            ns = count * unit.nanoseconds;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseByte(std::string_view text, std::uint8_t& value)
+{
+    std::uint64_t parsed = 0;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (!parseDigits(hex ? text.substr(2) : text, hex ? 16 : 10, 0xFF, parsed)) {
+        return false;
+    }
+    value = static_cast<std::uint8_t>(parsed);
+    return true;
+}
+
+std::vector<std::string_view> fields(std::string_view line)
+{
+    std::vector<std::string_view> result;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+            ++i;
+        }
+        if (i > start) {
+            result.push_back(line.substr(start, i - start));
+        }
+    }
+    return result;
+}
+
+std::string quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
+{
+    ParsedScript parsed;
+    int lineNumber = 0;
+    std::string_view previousTime;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (const std::size_t comment = line.find('#'); comment != std::string_view::npos) {
+            line = line.substr(0, comment);
+        }
+        const std::vector<std::string_view> words = fields(line);
+        if (words.empty()) {
+            continue;
+        }
+        std::string problem;
+        ScriptStep step{};
+        if (words.size() != 2) {
+            problem = "expected TIME VALUE, found " + std::to_string(words.size()) + " fields";
+        } else if (!parseTime(words[0], step.timeNs)) {
+            problem = "time " + quoted(words[0]) + " is not a whole number with a unit (ns, us, ms or s)";
+        } else if (!parseByte(words[1], step.value)) {
+            problem = "value " + quoted(words[1]) + " is not a byte (0-255 or 0x00-0xFF)";
+        } else if (!parsed.steps.empty() && step.timeNs <= parsed.steps.back().timeNs) {
+            problem = "time " + std::string(words[0]) + " is not after the previous line's " + std::string(previousTime);
+        }
+        if (!problem.empty()) {
+            parsed.steps.clear();
+            parsed.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
+            return parsed;
+        }
+        previousTime = words[0];
+        parsed.steps.push_back(step);
+    }
+    if (parsed.steps.empty()) {
+        parsed.error = std::string(fileName) + ": no TIME VALUE line";
+    }
+    return parsed;
+}
+
+ParsedScript loadInputScript(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return {{}, path + ": cannot read: " + std::strerror(errno), true};
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        return {{}, path + ": cannot read", true};
+    }
+    return parseInputScript(text, path);
+}

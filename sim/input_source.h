@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/input_script.h"
+
+class SimBoard;
+
+// What drives a group of the board's input lines from outside: a fixed
+// byte, a script in virtual time, a ramp that steps on with every read, or a
+// loopback cable from the board's own pins.
+class InputSource {
+public:
+    static constexpr std::uint64_t never = UINT64_MAX;
+
+    virtual ~InputSource() = default;
+
+    // The lines at virtual time nowNs, as the board's pins now stand; time
+    // never goes back from one call to the next.
+    virtual std::uint8_t levelsAt(const SimBoard& board, std::uint64_t nowNs) = 0;
+
+    // When the lines next change by themselves after afterNs, or never.
+    virtual std::uint64_t nextChangeAfter(std::uint64_t) const { return never; }
+
+    // A read of these lines took the bus cycle that ends at endNs.
+    virtual void readEnded(std::uint64_t) {}
+
+    // The lines follow the board's pins, so they change with every write.
+    virtual bool followsBoard() const { return false; }
+};
+
+class FixedInput : public InputSource {
+public:
+    explicit FixedInput(std::uint8_t value) : value_(value) {}
+    std::uint8_t levelsAt(const SimBoard&, std::uint64_t) override { return value_; }
+
+private:
+    std::uint8_t value_;
+};
+
+// Each step's value holds from its time until the next step's; before the
+// first step the lines float high.
+class ScriptedInput : public InputSource {
+public:
+    explicit ScriptedInput(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
+    std::uint8_t levelsAt(const SimBoard&, std::uint64_t nowNs) override;
+    std::uint64_t nextChangeAfter(std::uint64_t afterNs) const override;
+
+private:
+    std::vector<ScriptStep> steps_;
+    std::size_t current_ = 0;  // steps_[current_ - 1] holds now; 0: none yet
+};
+
+// 0x00 first, then one more with every read, wrapping after 0xFF. The lines
+// step on when the read's bus cycle ends, so the read saw the old value.
+class RampInput : public InputSource {
+public:
+    std::uint8_t levelsAt(const SimBoard&, std::uint64_t nowNs) override;
+    std::uint64_t nextChangeAfter(std::uint64_t afterNs) const override;
+    void readEnded(std::uint64_t endNs) override;
+
+private:
+    std::uint8_t value_ = 0;
+    std::uint64_t stepAt_ = never;
+};

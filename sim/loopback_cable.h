@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "sim/input_source.h"
+
+// The loopback cables of the bench's self-tests, each from a group of the
+// board's pins to a group of its input lines.
+enum class LoopbackCable {
+    bToA,          // port B's eight lines drive port A's
+    cUpperToLower,  // port C bits 4-7 drive bits 0-3
+    dioOutToIn,    // the digital register's outputs drive its inputs
+};
+
+std::optional<LoopbackCable> loopbackCableNamed(std::string_view name);
+const char* loopbackCableName(LoopbackCable cable);
+
+// A cable's far end: it carries what the source pins carry now, whatever
+// their direction, so a source port set to input drives nothing and the
+// lines float high.
+class CableInput : public InputSource {
+public:
+    explicit CableInput(LoopbackCable cable) : cable_(cable) {}
+    std::uint8_t levelsAt(const SimBoard& board, std::uint64_t nowNs) override;
+    bool followsBoard() const override { return true; }
+
+private:
+    LoopbackCable cable_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "sim/board_lines.h"
+
+// The board's lines as a Value Change Dump: one 1-bit wire per line (the
+// VCD reader in libsigrok takes no vectors), times in nanoseconds of
+// virtual time, and only the lines that changed at each time. Output is
+// buffered; every write to the file is checked, and the first failure is
+// kept for finish() to report.
+class VcdWriter : public LineObserver {
+public:
+    // Writes nothing until the first change arrives; that one is the dump
+    // of every line's starting level.
+    explicit VcdWriter(std::FILE* file) : file_(file) {}
+
+    void linesChanged(std::uint64_t timeNs, std::uint64_t lines) override;
+
+    // Ends the dump at endNs (so a viewer shows the last levels up to
+    // there) and flushes it. False if any write failed.
+    bool finish(std::uint64_t endNs);
+
+    std::uint64_t bytesWritten() const { return bytesWritten_ + buffer_.size(); }
+
+private:
+    void writeHeader(std::uint64_t lines);
+    void writeTime(std::uint64_t timeNs);
+    void flush();
+
+    std::FILE* file_;
+    std::string buffer_;
+    bool started_ = false;
+    bool failed_ = false;
+    std::uint64_t lastTimeNs_ = 0;
+    std::uint64_t lines_ = 0;
+    std::uint64_t bytesWritten_ = 0;
+};

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs echo-test on the simulated board as a test bench: input scripts and
+# the ramp, loopback cables, and the waveform read back by sigrok-cli (a VCD
+# reader no one here wrote), and by GTKWave's vcd2fst where it is installed.
+set -u
+prog=${ECHO_TEST:?path to echo-test}
+svg=${VCD_TO_SVG:?path to vcd-to-svg.py}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # check NAME EXPECTED ACTUAL
+    if [ "$2" != "$3" ]; then
+        echo "FAIL: $1"
+        echo "  expected: $2"
+        echo "  actual:   $3"
+        failures=$((failures + 1))
+    fi
+}
+
+# Port A's reads (time in us, value) from a trace: every access is 1 us.
+reads_of_a() { awk '{ if ($1 == "R" && $2 == "0x304") printf "%dus %s\n", NR - 1, $3 }' "$1"; }
+
+# A script: each value from its time on, to the microsecond. Pass n reads
+# port A at 3n-2 us; 10us falls on the fourth read, 11us just after it.
+cat >"$work/script" <<'SCRIPT'
+# port A stimulus
+0     0x30
+10us  0x31   # exactly at a read
+11us  0x32
+20000ns 0x0A
+SCRIPT
+"$prog" --port-a "$work/script" --passes 8 --console none --trace "$work/trace" 2>"$work/err"
+check "script run exits 0" 0 $?
+check "script values from their times on" \
+    "1us 0x30 4us 0x30 7us 0x30 10us 0x31 13us 0x32 16us 0x32 19us 0x32 22us 0x0A" \
+    "$(reads_of_a "$work/trace" | tr '\n' ' ' | sed 's/ $//')"
+
+printf '0 0x41\n5us 0x42\n3us 0x43\n' >"$work/bad"
+"$prog" --port-a "$work/bad" --passes 1 --console host >"$work/out" 2>"$work/err"
+check "bad script exits 2" 2 $?
+check "bad script names file and line" "$work/bad:3: time 3us is not after the previous line's 5us" "$(cat "$work/err")"
+check "bad script runs nothing" 0 "$(stat -c %s "$work/out")"
+"$prog" --dio-in "$work/none" --passes 1 >"$work/out" 2>"$work/err"
+check "missing dio script exits 2" 2 $?
+check "missing dio script names the option and file" "echo-test: --dio-in: $work/none: cannot read: No such file or directory" "$(cat "$work/err")"
+
+# The ramp: every glyph and control byte in turn.
+"$prog" --port-a ramp --passes 3 --console none --trace "$work/trace"
+check "ramp reads" "1us 0x00 4us 0x01 7us 0x02" "$(reads_of_a "$work/trace" | tr '\n' ' ' | sed 's/ $//')"
+
+# b-to-a: the mode word clears port B, so port A reads 0 in every pass.
+"$prog" --cable b-to-a --passes 3 --console host --trace "$work/trace" >"$work/out"
+check "b-to-a exits 0" 0 $?
+check "b-to-a: port A reads 0" "1us 0x00 4us 0x00 7us 0x00" "$(reads_of_a "$work/trace" | tr '\n' ' ' | sed 's/ $//')"
+hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+check "b-to-a: echoes 0" "53 54 41 52 54 3a 0d 0a 00 00 00" "$(hex "$work/out")"
+
+# Refusals: one line, exit 2, nothing run.
+for args in "--cable b-to-a --port-a 0x41" "--cable b-to-a --port-a ramp" "--cable dio-out-to-in --dio-in 1" \
+    "--board direct --vcd $work/d.vcd" "--board direct --port-a ramp" "--board direct --cable b-to-a"; do
+    # shellcheck disable=SC2086
+    "$prog" $args --passes 1 --console host >"$work/out" 2>"$work/err"
+    check "exit code for $args" 2 $?
+    check "nothing run for $args" 0 "$(stat -c %s "$work/out")"
+    check "one line for $args" 1 "$(wc -l <"$work/err" | tr -d ' ')"
+done
+check "direct --vcd makes no file" "no" "$([ -e "$work/d.vcd" ] && echo yes || echo no)"
+
+# The waveform of three passes with port A at 0x41, read by sigrok-cli at
+# one sample per bus cycle: port B is 0x00 from the mode word to the write,
+# then 0x41, in every pass.
+if ! command -v sigrok-cli >/dev/null; then
+    echo "FAIL: sigrok-cli is not installed (Debian package sigrok-cli, in scripts/test-packages.txt)"
+    exit 1
+fi
+port_b_bytes() {  # one hex byte per sample of pb7..pb0
+    sigrok-cli -I vcd:downsample=1000 -i "$1" -O csv -C pb0,pb1,pb2,pb3,pb4,pb5,pb6,pb7 \
+        | grep -E '^[01],' | awk -F, '{ v = 0; for (i = 8; i >= 1; --i) v = v * 2 + $i; printf "%02X ", v }' \
+        | sed 's/ $//'
+}
+"$prog" --port-a 0x41 --passes 3 --console none --vcd "$work/echo.vcd"
+check "vcd run exits 0" 0 $?
+check "port B per us (mode word, read, write) x3" "00 00 41 00 00 41 00 00 41" "$(port_b_bytes "$work/echo.vcd")"
+check "vcd has no vectors" 0 "$(grep -c '^\$var wire [^1] ' "$work/echo.vcd")"
+check "gtkw points at the vcd" "[dumpfile] \"$work/echo.vcd\"" "$(head -n1 "$work/echo.vcd.gtkw")"
+check "gtkw groups the ports" 7 "$(grep -c '^@800200' "$work/echo.vcd.gtkw")"
+
+# Ended by SIGTERM: the file is complete all the same, up to the end.
+"$prog" --port-a 0x41 --console none --vcd "$work/term.vcd" &
+pid=$!
+sleep 0.5
+kill -TERM $pid
+wait $pid
+check "SIGTERM exit" 143 $?
+check "SIGTERM vcd ends with a time" 1 "$(tail -n1 "$work/term.vcd" | grep -c '^#[0-9]*$')"
+check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work/term.vcd" -O null >/dev/null 2>&1; echo $?)"
+
+# A full disk: one line, exit 1.
+"$prog" --port-a 0x41 --passes 100000 --console none --vcd /dev/full 2>"$work/err"
+check "full disk exits 1" 1 $?
+check "full disk is one line" "echo-test: --vcd: writing '/dev/full' failed" "$(cat "$work/err")"
+
+# GTKWave's own reader, where it is installed.
+if command -v vcd2fst >/dev/null; then
+    vcd2fst "$work/echo.vcd" "$work/echo.fst" >/dev/null 2>&1
+    check "vcd2fst accepts the file" 0 $?
+else
+    echo "note: vcd2fst (Debian package gtkwave) not installed; GTKWave's reader not tried"
+fi
+
+# The timing diagram script draws the chosen lines.
+python3 "$svg" "$work/echo.vcd" --lines pb0,pb6 --from 0 --to 9us -o "$work/echo.svg"
+check "svg drawn" 0 $?
+check "svg has two waves" 2 "$(grep -c '<polyline' "$work/echo.svg")"
+python3 "$svg" "$work/echo.vcd" --lines nosuch -o "$work/x.svg" 2>"$work/err"
+check "svg unknown line exits 1" 1 $?
+
+if [ $failures -ne 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all checks passed"

@@ -14,7 +14,7 @@ constexpr int escape = 0x1B;
 
 class KeyLineStreamBuf : public std::streambuf {
 public:
-    explicit KeyLineStreamBuf(bool editLines) : editLines_(editLines) {}
+    void setEditLines(bool editLines) { editLines_ = editLines; }
 
 protected:
     int_type underflow() override
@@ -73,7 +73,7 @@ private:
         }
     }
 
-    bool editLines_;
+    bool editLines_ = false;
     char line_[256] = {};
 };
 
@@ -83,6 +83,8 @@ void bindStandardInput(bool editLines)
 {
     // Never destroyed, like standard output's: the library may still use
     // std::cin after our statics are gone.
-    static KeyLineStreamBuf* const keys = new KeyLineStreamBuf(editLines);
+    static KeyLineStreamBuf* const keys = new KeyLineStreamBuf;
+    keys->setEditLines(editLines);
     std::cin.rdbuf(keys);
+    std::cin.clear();
 }

@@ -76,7 +76,7 @@ int runDioWalk(int argc, char** argv, char**)
         return 2;
     }
 
-    std::cout << "dio-walk: a single 1, then a single 0, across the outputs at 0x300, a step every " << stepMs
+    std::cout << "dio-walk: a 1, then a 0, across the outputs at 0x300, a step every " << stepMs
               << " ms" << std::endl;
     int mismatches = 0;
     for (int step = 0; step < steps; ++step) {

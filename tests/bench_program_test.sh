@@ -30,7 +30,7 @@ check "trace: a write of each pattern to 0x300, then one read" \
     "$(for p in $walk; do printf 'W 0x300 0x%s\nR 0x300 0xFF\n' "$p"; done)" "$(cat "$work/trace")"
 # Each step: its write (1 us), the 25 ms wait, its read (1 us).
 {
-    echo "dio-walk: a single 1, then a single 0, across the outputs at 0x300, a step every 25 ms"
+    echo "dio-walk: a 1, then a 0, across the outputs at 0x300, a step every 25 ms"
     step=0
     for p in $walk; do
         step=$((step + 1))

@@ -2,16 +2,18 @@
 
 #include <cstdint>
 
-// The services a bench program gets from its host beyond the board's ports.
-// Declarations only: each host links its own bodies, like board/ports.h.
+// What the run-time offers a bench program beside the port operations and
+// std::cout: keys and elapsed time. Each host links its own bodies.
 
-// Keys: readKey blocks and returns 0-255, or -1 at the end of input;
-// pollKey returns -1 when no key is waiting.
+// Keys: the bytes typed, oldest first. On the bare PC the PC keyboard and
+// COM1, under Linux standard input.
 bool keyWaiting();
-int readKey();
-int pollKey();
+int readKey();  // waits for one; 0-255, or -1 at the end of input
+int pollKey();  // -1 when none is waiting
 
-// Monotonic time since start. A program must not spin on the clock: on the
-// simulated board time moves only with bus cycles, so waiting is a service.
+// Elapsed time, monotonic, since the program started. On the simulated
+// board this is the board's virtual time, which advances only by the bus
+// cycles spent, so a program waits with waitMicroseconds instead of
+// watching the clock.
 std::uint64_t elapsedMicroseconds();
-void waitMicroseconds(std::uint64_t us);
+void waitMicroseconds(std::uint64_t microseconds);

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Boots the bare-metal echo-test in QEMU, with isa-debugcon devices standing
-# in for the board: port A (0x304) reads a chosen byte, and the bytes written
-# to port B (0x305), to the control register (0x307) and to port A are
-# recorded. Runs for a few seconds, then stops the machine, takes the dumps
-# asked for and makes QEMU quit.
+# Boots a bare-metal bench program (echo-test by default) in QEMU, with
+# isa-debugcon devices standing in for the board: port A (0x304) and the
+# digital register (0x300) read chosen bytes, and the bytes written to them,
+# to port B (0x305) and to the control register (0x307) are recorded. Runs
+# for a few seconds, then stops the machine, takes the dumps asked for and
+# makes QEMU quit.
 set -euo pipefail
 
 usage() {
     cat <<'EOF'
 usage: scripts/run-qemu.sh [options]
-  --image FILE          echo-test.elf (booted directly) or echo-test.iso (booted
-                        from CD through GRUB); default build/platform/baremetal/echo-test.elf
+  --image FILE          NAME.elf (booted directly) or NAME.iso (booted from CD
+                        through GRUB); default build/platform/baremetal/echo-test.elf
+  --append ARGS         the program's arguments (an .elf only): argv[1] on
   --port-a BYTE         what port A reads, decimal or 0x hex (default 0xFF, as
                         undriven inputs read)
   --seconds N           run time before the machine is stopped (default 2, or with
@@ -21,6 +23,13 @@ usage: scripts/run-qemu.sh [options]
   --port-b FILE         record the bytes written to port B (0x305)
   --control FILE        record the bytes written to the control register (0x307)
   --port-a-writes FILE  record the bytes written to port A (0x304)
+  --dio-in BYTE         what the digital register (0x300) reads (default 0xFF)
+  --dio-out FILE        record the bytes written to the digital register
+  --serial-pipe BASE    COM1 on the FIFOs BASE.in (what it receives) and
+                        BASE.out (what it sends), made by the caller; in
+                        place of --serial
+  --send-key KEY        type KEY (a QEMU key name: a, shift-a, ret) on the PC
+                        keyboard once the machine has run a second (repeatable)
   --screen-dump FILE    the 4000 bytes of the text screen at 0xB8000 when stopped
   --screenshot FILE     a PNG of the display when stopped
   --gdb SOCKET          start paused with a gdb stub on the unix socket SOCKET;
@@ -45,6 +54,11 @@ serial=none
 port_b=/dev/null
 control=/dev/null
 port_a_writes=/dev/null
+dio_in=0xFF
+dio_out=/dev/null
+append=
+serial_pipe=
+keys=()
 screen_dump=
 screenshot=
 gdb_socket=
@@ -56,7 +70,7 @@ while [ $# -gt 0 ]; do
     --no-display) display=false; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg)
+        --qemu-arg | --append | --dio-in | --dio-out | --serial-pipe | --send-key)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -72,6 +86,11 @@ while [ $# -gt 0 ]; do
     --screenshot) screenshot=$2 ;;
     --gdb) gdb_socket=$2 ;;
     --qemu-arg) extra+=("$2") ;;
+    --append) append=$2 ;;
+    --dio-in) dio_in=$2 ;;
+    --dio-out) dio_out=$2 ;;
+    --serial-pipe) serial_pipe=$2 ;;
+    --send-key) keys+=("$2") ;;
     esac
     shift 2
 done
@@ -79,13 +98,22 @@ done
 if [ -z "$seconds" ]; then
     if $window && [ -z "$screen_dump$screenshot$gdb_socket" ]; then seconds=0; else seconds=2; fi
 fi
-if [[ $port_a =~ ^0[xX][0-9a-fA-F]{1,2}$ ]]; then
-    port_a_value=$((port_a))
-elif [[ $port_a =~ ^[0-9]{1,3}$ ]] && [ $((10#$port_a)) -le 255 ]; then
-    port_a_value=$((10#$port_a))
-else
-    fail "--port-a '$port_a': give a byte, 0-255 or 0x00-0xFF"
+byte_value() {  # byte_value OPTION TEXT: the byte, or fail
+    if [[ $2 =~ ^0[xX][0-9a-fA-F]{1,2}$ ]]; then
+        echo $(($2))
+    elif [[ $2 =~ ^[0-9]{1,3}$ ]] && [ $((10#$2)) -le 255 ]; then
+        echo $((10#$2))
+    else
+        fail "$1 '$2': give a byte, 0-255 or 0x00-0xFF"
+    fi
+}
+port_a_value=$(byte_value --port-a "$port_a") || exit 2
+dio_in_value=$(byte_value --dio-in "$dio_in") || exit 2
+if [ -n "$serial_pipe" ]; then
+    [ -p "$serial_pipe.in" ] && [ -p "$serial_pipe.out" ] || fail "--serial-pipe '$serial_pipe': make the FIFOs $serial_pipe.in and $serial_pipe.out first"
+    [ "$serial" = none ] || fail "--serial-pipe takes the place of --serial"
 fi
+[ -z "$append" ] || [[ $image == *.elf ]] || fail "--append '$append': only an .elf takes a command line here"
 [[ $seconds =~ ^[0-9]+$ ]] || fail "--seconds '$seconds': give a whole number of seconds"
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
@@ -107,14 +135,18 @@ recorder() {  # recorder ID FILE
 args=(-nodefaults -no-reboot -machine pc -m 32
       -chardev "$(recorder porta "$port_a_writes")" -device "isa-debugcon,iobase=0x304,readback=$port_a_value,chardev=porta"
       -chardev "$(recorder portb "$port_b")" -device isa-debugcon,iobase=0x305,chardev=portb
-      -chardev "$(recorder control "$control")" -device isa-debugcon,iobase=0x307,chardev=control)
+      -chardev "$(recorder control "$control")" -device isa-debugcon,iobase=0x307,chardev=control
+      -chardev "$(recorder dio "$dio_out")" -device "isa-debugcon,iobase=0x300,readback=$dio_in_value,chardev=dio")
 case $image in
 *.iso) args+=(-cdrom "$image" -boot d) ;;
-*) args+=(-kernel "$image") ;;
+*) args+=(-kernel "$image")
+   [ -z "$append" ] || args+=(-append "$append") ;;
 esac
 if $display; then args+=(-vga std); else args+=(-vga none); fi
 $window || args+=(-display none)
-if [ "$serial" = none ]; then
+if [ -n "$serial_pipe" ]; then
+    args+=(-serial "pipe:$serial_pipe")
+elif [ "$serial" = none ]; then
     args+=(-serial none)
 else
     : >"$serial" || fail "cannot write '$serial'"
@@ -180,6 +212,10 @@ for ((tenth = 0; ran < seconds * 10; ++tenth)); do
     [ "$tenth" -lt 600 ] || fail "the machine ran only $((ran / 10)) of $seconds s within a minute (held by gdb?)"
     sleep 0.1
     if machine_ran; then ran=$((ran + 1)); fi
+    if [ "$ran" -eq 10 ]; then
+        for key in "${keys[@]}"; do echo "sendkey $key" >&3; done
+        keys=()
+    fi
 done
 running || ended_by_itself
 

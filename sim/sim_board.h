@@ -57,6 +57,7 @@ public:
 
     // Rates take effect from now on; a clock of 0 Hz stops CLK.
     void setBusCycle(std::uint32_t nanoseconds);
+    std::uint32_t busCycleNs() const { return busCycleNs_; }
     void setCounterClock(std::uint32_t hertz);
 
     // CLK pulses since power-up.

@@ -7,13 +7,13 @@
 
 namespace {
 
-ParsedOptions parse(std::vector<std::string> words)
+ParsedOptions parse(std::vector<std::string> words, bool passesAccepted = true)
 {
     std::vector<char*> argv{const_cast<char*>("echo-test")};
     for (std::string& w : words) {
         argv.push_back(w.data());
     }
-    return parseHostOptions(static_cast<int>(argv.size()), argv.data());
+    return parseHostOptions(static_cast<int>(argv.size()), argv.data(), passesAccepted);
 }
 
 TEST(HostOptions, DefaultsAreTheSimulatedBoardForEver)
@@ -89,7 +89,7 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--trace"}, "--trace: missing value"},
         {{"--trace", ""}, "--trace: empty file name"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"extra"}, "unknown option 'extra'"},
+        {{"-x", "extra"}, "unknown option '-x'"},
         {{"--board", "direct", "--port-a", "1"}, "--port-a: only the simulated board"},
         {{"--dio-in", "0x100"}, "--dio-in: '0x100' is not a byte"},
         {{"--dio-in", "-1"}, "--dio-in: '-1' is not a byte"},
@@ -105,6 +105,40 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         const ParsedOptions p = parse(c.words);
         EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << "got: " << p.error;
     }
+}
+
+// The program's own arguments begin after "--" or at the first word that is
+// no option; the host reads nothing from there on.
+TEST(HostOptions, ProgramArgumentsFollowTheHostsOptions)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int first;  // index into argv, argv[0] being the program
+    } const cases[] = {
+        {"none", {}, 1},
+        {"a word alone", {"50"}, 1},
+        {"after host options", {"--trace", "t", "50", "--board", "direct"}, 3},
+        {"after --", {"--dio-in", "1", "--", "--board", "pci"}, 4},
+        {"-- with nothing after", {"--"}, 2},
+        {"a lone - is a word", {"-", "x"}, 1},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions p = parse(c.words);
+        EXPECT_EQ(p.error, "") << c.name;
+        EXPECT_EQ(p.programArguments, c.first) << c.name;
+        EXPECT_EQ(p.options.board, BoardChoice::simulated) << c.name;
+    }
+}
+
+TEST(HostOptions, PassesOnlyForAProgramWhosePassesAreCounted)
+{
+    EXPECT_EQ(parse({"--passes", "3"}, true).options.passes, 3u);
+    const ParsedOptions p = parse({"--passes", "3"}, false);
+    EXPECT_EQ(p.error, "unknown option '--passes'");
+    EXPECT_TRUE(p.unknownOption);
+    EXPECT_EQ(hostUsage("dio-walk", false).find("--passes"), std::string::npos);
+    EXPECT_EQ(hostUsage("echo-test", true).rfind("usage: echo-test ", 0), 0u);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@ mkrescue=$1 elf=$2 cfg=$3 iso=$4
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/root/boot/grub"
-cp "$elf" "$stage/root/boot/echo-test.elf"
+cp "$elf" "$stage/root/boot/$(basename "$elf")"
 cp "$cfg" "$stage/root/boot/grub/grub.cfg"
-if ! "$mkrescue" --output="$stage/echo-test.iso" --locales= --fonts= --themes= "$stage/root" >"$stage/log" 2>&1; then
+if ! "$mkrescue" --output="$stage/image.iso" --locales= --fonts= --themes= "$stage/root" >"$stage/log" 2>&1; then
     cat "$stage/log" >&2
     echo "make-iso.sh: grub-mkrescue could not build $iso (see above)" >&2
     exit 1
 fi
-mv "$stage/echo-test.iso" "$iso"
+mv "$stage/image.iso" "$iso"

@@ -1,5 +1,6 @@
 // Entry from a multiboot (version 1) loader: 32-bit protected mode, flat
-// segments, paging and interrupts off, the loader's magic in %eax. The
+// segments, paging and interrupts off, the loader's magic in %eax and its
+// information (the command line among it) at the address in %ebx. The
 // program keeps the loader's segments and never enables interrupts, so it
 // needs neither a descriptor table nor an interrupt table of its own.
 
@@ -33,8 +34,10 @@ _start:
     sub %edi, %ecx
     xor %eax, %eax
     rep stosb
-    // startProgram(loaderMagic), with the stack 16-byte aligned at the call.
-    sub $12, %esp
+    // startProgram(loaderMagic, loaderInfo), with the stack 16-byte aligned
+    // at the call. %ebx survived the clearing.
+    sub $8, %esp
+    push %ebx
     push %esi
     call startProgram
 1:  cli

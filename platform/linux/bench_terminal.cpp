@@ -23,6 +23,7 @@ FrameClock frameClock(benchFramesPerSecond);
 int displayFd = -1;
 bool keysSetPortA = false;
 bool readingKeys = false;
+bool programTakesKeys = false;
 SimBoard* board = nullptr;
 
 std::string_view statusLine()
@@ -60,7 +61,7 @@ void setPortA(std::uint8_t key)
 // on the lines for a while.
 void serviceBenchTerminal()
 {
-    if (keysSetPortA) {
+    if (keysSetPortA && !programTakesKeys) {
         if (const auto key = keyboard.nextKey()) {
             setPortA(*key);
         }
@@ -68,7 +69,7 @@ void serviceBenchTerminal()
     if (!frameClock.due()) {
         return;
     }
-    if (readingKeys) {
+    if (readingKeys && !programTakesKeys) {
         keyboard.poll();
         if (!keysSetPortA) {
             while (keyboard.nextKey()) {
@@ -130,6 +131,7 @@ void stopBenchTerminal()
 {
     hostBus().setService(nullptr);
     restoreTerminal();
+    readingKeys = false;
     if (displayFd >= 0) {
         close(displayFd);
         displayFd = -1;
@@ -139,4 +141,23 @@ void stopBenchTerminal()
 const TerminalDisplay& benchTerminalDisplay()
 {
     return display;
+}
+
+bool benchTerminalReadsKeys()
+{
+    return readingKeys;
+}
+
+std::optional<std::uint8_t> takeBenchTerminalKey()
+{
+    programTakesKeys = true;
+    keyboard.poll();
+    return keyboard.nextKey();
+}
+
+void serviceBenchTerminalNow()
+{
+    if (readingKeys || displayFd >= 0) {
+        serviceBenchTerminal();
+    }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 
 class SimBoard;
 class TerminalDisplay;
@@ -28,3 +29,14 @@ bool startBenchTerminal(const BenchTerminalSetup& setup);
 void stopBenchTerminal();
 
 const TerminalDisplay& benchTerminalDisplay();
+
+// True while the terminal's keys are read raw here: the live screen shows.
+bool benchTerminalReadsKeys();
+
+// For a program that reads keys: the next key typed, if any. From its first
+// call on the keys are the program's; they no longer set port A.
+std::optional<std::uint8_t> takeBenchTerminalKey();
+
+// Draws a frame if one is due; for a program that waits on keys or time and
+// makes no port access meanwhile.
+void serviceBenchTerminalNow();

@@ -4,34 +4,42 @@
 #include <cstdlib>
 #include <string_view>
 
-const char* const hostUsage =
-    "usage: echo-test [options]\n"
-    "Prints START: and then echoes the parallel interface's port A to the\n"
-    "console and to port B, until Ctrl-C.\n"
-    "\n"
-    "  --board sim|direct     simulated board (default), or the real ports at\n"
-    "                         0x300-0x30B (needs root or CAP_SYS_RAWIO, x86)\n"
-    "  --port-a VALUE|ramp|FILE\n"
-    "                         simulated port A input lines: a byte (0-255 or\n"
-    "                         0x00-0xFF), the next byte at every read, or a\n"
-    "                         script of TIME VALUE lines (150us 0x41);\n"
-    "                         default: the keyboard on a terminal, else 0xFF\n"
-    "  --dio-in VALUE|FILE    simulated digital register input lines, a byte\n"
-    "                         or a script; default 0xFF\n"
-    "  --cable NAME           a loopback cable on the simulated board, repeatable:\n"
-    "                         b-to-a, c-upper-to-lower, dio-out-to-in\n"
-    "  --vcd FILE             every line of the simulated board as a waveform,\n"
-    "                         and FILE.gtkw to open it in GTKWave\n"
-    "  --counter-clock HZ     simulated counter/timer clock, 1-10000000 Hz;\n"
-    "                         default 1000000 (each port access is 1 us)\n"
-    "  --passes N             stop after N passes and exit 0\n"
-    "  --trace FILE           write every port access to FILE\n"
-    "  --console auto|screen|host|none\n"
-    "                         the text screen, standard output as a raw\n"
-    "                         channel, or nothing (default auto: the screen on\n"
-    "                         a terminal, the raw channel otherwise)\n"
-    "  --screen-dump FILE     at exit, write the 80x25 cells (4000 bytes)\n"
-    "  --help                 show this text\n";
+std::string hostUsage(const char* programName, bool passesAccepted)
+{
+    std::string usage = std::string("usage: ") + programName + " [options] [--] [program arguments]\n";
+    usage +=
+        "Runs the bench program against the simulated board or the real one. The\n"
+        "options are the host's; the program's own arguments follow \"--\", or\n"
+        "begin at the first word that does not start with '-'.\n"
+        "\n"
+        "  --board sim|direct     simulated board (default), or the real ports at\n"
+        "                         0x300-0x30B (needs root or CAP_SYS_RAWIO, x86)\n"
+        "  --port-a VALUE|ramp|FILE\n"
+        "                         simulated port A input lines: a byte (0-255 or\n"
+        "                         0x00-0xFF), the next byte at every read, or a\n"
+        "                         script of TIME VALUE lines (150us 0x41);\n"
+        "                         default: the keyboard on a terminal, else 0xFF\n"
+        "  --dio-in VALUE|FILE    simulated digital register input lines, a byte\n"
+        "                         or a script; default 0xFF\n"
+        "  --cable NAME           a loopback cable on the simulated board, repeatable:\n"
+        "                         b-to-a, c-upper-to-lower, dio-out-to-in\n"
+        "  --vcd FILE             every line of the simulated board as a waveform,\n"
+        "                         and FILE.gtkw to open it in GTKWave\n"
+        "  --counter-clock HZ     simulated counter/timer clock, 1-10000000 Hz;\n"
+        "                         default 1000000 (each port access is 1 us)\n";
+    if (passesAccepted) {
+        usage += "  --passes N             stop after N passes and exit 0\n";
+    }
+    usage +=
+        "  --trace FILE           write every port access to FILE\n"
+        "  --console auto|screen|host|none\n"
+        "                         the text screen, standard output as a raw\n"
+        "                         channel, or nothing (default auto: the screen on\n"
+        "                         a terminal, the raw channel otherwise)\n"
+        "  --screen-dump FILE     at exit, write the 80x25 cells (4000 bytes)\n"
+        "  --help                 show this text\n";
+    return usage;
+}
 
 namespace {
 
@@ -68,18 +76,27 @@ std::string badValue(std::string_view option, std::string_view value, std::strin
 
 }  // namespace
 
-ParsedOptions parseHostOptions(int argc, char** argv)
+ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
 {
     ParsedOptions parsed;
+    parsed.programArguments = argc;
     HostOptions& o = parsed.options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--") {
+            parsed.programArguments = i + 1;
+            break;
+        }
+        if (option.size() < 2 || option.front() != '-') {
+            parsed.programArguments = i;
+            break;
+        }
         if (option == "--help" || option == "-h") {
             o.help = true;
             continue;
         }
         const bool takesValue = option == "--board" || option == "--port-a" || option == "--dio-in"
-                                || option == "--counter-clock" || option == "--passes"
+                                || option == "--counter-clock" || (option == "--passes" && passesAccepted)
                                 || option == "--trace" || option == "--console" || option == "--screen-dump"
                                 || option == "--cable" || option == "--vcd";
         if (!takesValue) {

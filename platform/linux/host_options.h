@@ -33,8 +33,12 @@ struct ParsedOptions {
     HostOptions options;
     std::string error;  // empty when the command line was good
     bool unknownOption = false;  // worth showing the usage for
+    // argv[programArguments] on are the program's own: everything after
+    // "--", or from the first word that does not begin with '-'.
+    int programArguments = 0;
 };
 
-ParsedOptions parseHostOptions(int argc, char** argv);
+// --passes is an option only for a program whose passes the host counts.
+ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted = true);
 
-extern const char* const hostUsage;
+std::string hostUsage(const char* programName, bool passesAccepted);

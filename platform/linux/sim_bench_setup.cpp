@@ -33,7 +33,7 @@ bool hasCable(const HostOptions& options, LoopbackCable cable)
 
 int refuse(const std::string& message)
 {
-    std::fprintf(stderr, "echo-test: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
     return 2;
 }
 
@@ -64,7 +64,7 @@ int scriptedOrFixed(const char* option, const std::optional<std::uint8_t>& byte,
             // A bad line as compilers put it, for editors to jump to; a
             // file that cannot be read names the option too.
             if (script.unreadable) {
-                std::fprintf(stderr, "echo-test: %s: %s\n", option, script.error.c_str());
+                std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, option, script.error.c_str());
             } else {
                 std::fprintf(stderr, "%s\n", script.error.c_str());
             }
@@ -176,7 +176,7 @@ int finishSimBench(int exitCode)
     waveform.writer.reset();
     waveform.file = nullptr;
     if (!written || !closed) {
-        std::fprintf(stderr, "echo-test: --vcd: writing '%s' failed\n", waveform.path.c_str());
+        std::fprintf(stderr, "%s: --vcd: writing '%s' failed\n", program_invocation_short_name, waveform.path.c_str());
         return exitCode == 0 ? 1 : exitCode;
     }
     return exitCode;

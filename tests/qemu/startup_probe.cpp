@@ -7,7 +7,8 @@
 // did before calling it, one byte per promise, then halts.
 //   'C' a global's constructor ran (it reads port A, which the test sets to 'C')
 //   'B' .bss was all zero (the test fills it with 0xA5 before _start)
-//   'A' argc 0, and empty argument and environment vectors
+//   'A' argv holds argc words from the loader's command line, the first the
+//       image's path, and ends in a null; the environment is empty
 
 // volatile: the compiler must not assume the zeros it put there.
 volatile std::uint32_t startupProbeZeroed[64];
@@ -35,8 +36,11 @@ void runEchoTest(int argc, char** argv, char** envp)
     }
     writePortByte(ports::ppiPortB, zeroed ? 'B' : 'b');
 
-    const bool noArguments = argc == 0 && argv != nullptr && argv[0] == nullptr && envp != nullptr && envp[0] == nullptr;
-    writePortByte(ports::ppiPortB, noArguments ? 'A' : 'a');
+    bool arguments = argc >= 1 && argv != nullptr && argv[argc] == nullptr && envp != nullptr && envp[0] == nullptr;
+    for (int i = 0; arguments && i < argc; ++i) {
+        arguments = argv[i] != nullptr && argv[i][0] != '\0';
+    }
+    writePortByte(ports::ppiPortB, arguments ? 'A' : 'a');
 
     for (;;) {
         asm volatile("cli; hlt");

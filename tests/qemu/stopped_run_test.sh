@@ -91,7 +91,7 @@ wrong-magic | wrong-magic-serial)
     ;;
 startup)
     # The start-up clears .bss (filled with 0xA5 here first), runs global
-    # constructors and passes empty argument vectors: the probe image
+    # constructors and passes the command line as argv: the probe image
     # reports each on port B, then halts.
     cat >"$commands" <<'EOF'
 hbreak *_start
@@ -103,7 +103,7 @@ gdb.selected_inferior().write_memory(start, b"\xa5" * (end - start))
 end
 EOF
     run_under_gdb "$IMAGE_DIR/startup-probe.elf" "$commands" detach --seconds 1 --port-a 0x43 "${recordings[@]}"
-    check "constructor ran, .bss zero, no arguments" CBA "$(cat "$work/port-b")"
+    check "constructor ran, .bss zero, command line as argv" CBA "$(cat "$work/port-b")"
     ;;
 port-writes | port-writes-serial)
     # From the start of the program on, every port write goes to the board,

@@ -3,17 +3,25 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
-#include "app/echo_test.h"
 #include "console/text_console.h"
+#include "platform/bench_program.h"
 #include "platform/linux/bench_terminal.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/direct_ports.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
+#include "platform/linux/key_line_stream.h"
 #include "platform/linux/linux_console_host.h"
+#include "platform/linux/program_clock.h"
+#include "platform/linux/screen_text.h"
 #include "platform/linux/sim_bench_setup.h"
 #include "sim/sim_board.h"
+
+// The Linux host's start-up for any bench program: the host's options, the
+// simulated or the real board, the console, keys and clock, then the
+// program's entry with the program's own arguments.
 
 extern char** environ;
 
@@ -38,7 +46,8 @@ std::FILE* openOutput(const char* option, const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        std::fprintf(stderr, "echo-test: %s: cannot write '%s': %s\n", option, path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: cannot write '%s': %s\n", benchProgram.name, option, path.c_str(),
+                     std::strerror(errno));
     }
     return file;
 }
@@ -55,23 +64,34 @@ bool writeScreenDump(std::FILE* dump)
     return std::fwrite(bytes, 1, sizeof bytes, dump) == sizeof bytes;
 }
 
+// The program sees its own name and its own arguments, not the host's.
+std::vector<char*> programArguments(int argc, char** argv, int first)
+{
+    std::vector<char*> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + first, argv + argc);
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const ParsedOptions parsed = parseHostOptions(argc, argv);
+    const char* const name = benchProgram.name;
+    const ParsedOptions parsed = parseHostOptions(argc, argv, benchProgram.countsPasses);
     if (!parsed.error.empty()) {
         // A bad value gets one line; an unknown word gets the usage too.
         if (parsed.unknownOption) {
-            std::fprintf(stderr, "echo-test: %s\n%s", parsed.error.c_str(), hostUsage);
+            std::fprintf(stderr, "%s: %s\n%s", name, parsed.error.c_str(),
+                         hostUsage(name, benchProgram.countsPasses).c_str());
         } else {
-            std::fprintf(stderr, "echo-test: %s (see echo-test --help)\n", parsed.error.c_str());
+            std::fprintf(stderr, "%s: %s (see %s --help)\n", name, parsed.error.c_str(), name);
         }
         return 2;
     }
     const HostOptions& options = parsed.options;
     if (options.help) {
-        std::fputs(hostUsage, stdout);
+        std::fputs(hostUsage(name, benchProgram.countsPasses).c_str(), stdout);
         return 0;
     }
 
@@ -95,9 +115,9 @@ int main(int argc, char** argv)
     if (options.board == BoardChoice::direct) {
         if (const int error = grantBoardPorts(); error != 0) {
             std::fprintf(stderr,
-                         "echo-test: no access to I/O ports 0x300-0x30B: %s (needs root or CAP_SYS_RAWIO on x86 "
+                         "%s: no access to I/O ports 0x300-0x30B: %s (needs root or CAP_SYS_RAWIO on x86 "
                          "Linux; or run without --board direct to use the simulated board)\n",
-                         std::strerror(error));
+                         name, std::strerror(error));
             return 1;
         }
         bus.useDirect();
@@ -107,6 +127,7 @@ int main(int argc, char** argv)
         board.setCounterClock(options.counterClockHz.value_or(SimBoard::defaultCounterClockHz));
         bus.useSimulated(&board);
     }
+    startProgramClock(options.board == BoardChoice::simulated ? &board : nullptr);
     bus.setTrace(trace);
     if (options.passes) {
         bus.setPassLimit(*options.passes);
@@ -140,21 +161,29 @@ int main(int argc, char** argv)
         return 1;
     }
     bindStandardOutput();
+    bindStandardInput(benchTerminalReadsKeys());
+    std::vector<char*> arguments = programArguments(argc, argv, parsed.programArguments);
     int exitCode = 0;
+    bool returned = false;
     try {
-        runEchoTest(argc, argv, environ);
+        exitCode = enterBenchProgram(static_cast<int>(arguments.size() - 1), arguments.data(), environ);
+        returned = true;
     } catch (const RunEnded& ended) {
         exitCode = ended.exitCode;
     }
     stopBenchTerminal();
+    // A program that ended by itself leaves its last screen in the shell's.
+    if (returned && bench.display && !writeScreenText(stdout, hostScreenCells())) {
+        exitCode = exitCode == 0 ? 1 : exitCode;
+    }
     exitCode = finishSimBench(exitCode);
 
     if (trace != nullptr && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "echo-test: --trace: writing '%s' failed\n", options.tracePath.c_str());
+        std::fprintf(stderr, "%s: --trace: writing '%s' failed\n", name, options.tracePath.c_str());
         exitCode = exitCode == 0 ? 1 : exitCode;
     }
     if (screenDump != nullptr && (!writeScreenDump(screenDump) | (std::fclose(screenDump) != 0))) {
-        std::fprintf(stderr, "echo-test: --screen-dump: writing '%s' failed\n", options.screenDumpPath.c_str());
+        std::fprintf(stderr, "%s: --screen-dump: writing '%s' failed\n", name, options.screenDumpPath.c_str());
         exitCode = exitCode == 0 ? 1 : exitCode;
     }
     return exitCode;

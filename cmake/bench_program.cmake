@@ -1,0 +1,76 @@
+# A bench program: one entry function with main's parameters, written
+# against the board's port operations, std::cout and platform/runtime.h,
+# and run by every host.
+#
+#   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
+#                     [LIBRARY library] [COUNTS_PASSES])
+#
+# gives NAME, the Linux program (in build/platform/linux), and with the
+# bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
+# HEADER declares the entry; SOURCES, relative to the calling folder, hold
+# it. The Linux build keeps them in LIBRARY (default NAME_code), which tests
+# may link. COUNTS_PASSES lets the host's --passes end the run.
+
+set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Writes OUT: the definitions of platform/bench_program.h for one program.
+# Used by the bootable image's own build too.
+function(bench_program_binding out name entry header countsPasses)
+  if(countsPasses)
+    set(counts true)
+  else()
+    set(counts false)
+  endif()
+  file(CONFIGURE OUTPUT ${out} CONTENT [[
+#include "platform/bench_program.h"
+#include "@header@"
+
+const BenchProgram benchProgram{"@name@", @counts@};
+
+int enterBenchProgram(int argc, char** argv, char** envp)
+{
+    return exitStatusOf(&@entry@, argc, argv, envp);
+}
+]] @ONLY)
+endfunction()
+
+function(add_bench_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES" "ENTRY;HEADER;LIBRARY" "SOURCES")
+  if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
+    message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
+  endif()
+  if(NOT arg_LIBRARY)
+    set(arg_LIBRARY ${name}_code)
+  endif()
+  set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
+  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}")
+
+  add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
+  target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${arg_LIBRARY} PUBLIC board)
+
+  # The entry binding alone, for other links of the same program.
+  add_library(${name}_entry OBJECT ${binding})
+  target_include_directories(${name}_entry PRIVATE ${PROJECT_SOURCE_DIR})
+
+  add_executable(${name} $<TARGET_OBJECTS:${name}_entry>)
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARY} program_host)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform/linux)
+  # No command processor on this host: std::system goes to __wrap_system.
+  target_link_options(${name} PRIVATE -Wl,--wrap=system)
+
+  # For the bootable image's build, which reads the list when it runs.
+  set(sources)
+  foreach(source IN LISTS arg_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${source})
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "bench_image(${name} ${binding} ${sources})\n")
+  set_property(GLOBAL APPEND PROPERTY BENCH_PROGRAM_NAMES ${name})
+endfunction()
+
+# Called once every program is declared: the list the image build reads.
+function(write_bench_program_list file)
+  get_property(images GLOBAL PROPERTY BENCH_PROGRAM_IMAGES)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${images}" @ONLY)
+endfunction()

@@ -1,0 +1,105 @@
+#include "dio-walk/dio_walk.h"
+
+#include <cstdint>
+#include <iostream>
+
+#include "board/digital_port.h"
+#include "board/ports.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr std::uint32_t defaultStepMs = 100;
+constexpr std::uint32_t maxStepMs = 60000;
+constexpr int steps = 16;
+
+// Steps 0-7 set one bit, from bit 0 up; steps 8-15 clear one.
+std::uint8_t walkPattern(int step)
+{
+    const auto one = static_cast<std::uint8_t>(1u << (step % 8));
+    return step < 8 ? one : static_cast<std::uint8_t>(~one);
+}
+
+// Decimal digits only, 1 to maxStepMs.
+bool parseStepMs(const char* text, std::uint32_t& ms)
+{
+    std::uint32_t value = 0;
+    if (*text == '\0') {
+        return false;
+    }
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<std::uint32_t>(*text - '0');
+        if (value > maxStepMs) {
+            return false;
+        }
+    }
+    ms = value;
+    return value > 0;
+}
+
+// "0x5A 01011010"
+void printByte(std::uint8_t byte)
+{
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    char text[] = "0x00 00000000";
+    text[2] = hexDigits[byte >> 4];
+    text[3] = hexDigits[byte & 0x0F];
+    for (int bit = 0; bit < 8; ++bit) {
+        text[5 + bit] = ((byte >> (7 - bit)) & 1) != 0 ? '1' : '0';
+    }
+    std::cout << text;
+}
+
+// "100.001 ms"
+void printMilliseconds(std::uint64_t microseconds)
+{
+    const auto fraction = static_cast<std::uint32_t>(microseconds % 1000);
+    std::cout << static_cast<unsigned long long>(microseconds / 1000) << '.'
+              << static_cast<char>('0' + fraction / 100) << static_cast<char>('0' + fraction / 10 % 10)
+              << static_cast<char>('0' + fraction % 10) << " ms";
+}
+
+}  // namespace
+
+int runDioWalk(int argc, char** argv, char**)
+{
+    std::uint32_t stepMs = defaultStepMs;
+    if (argc > 2) {
+        std::cout << "dio-walk: one argument at most: the step interval in ms" << std::endl;
+        return 2;
+    }
+    if (argc == 2 && !parseStepMs(argv[1], stepMs)) {
+        std::cout << "dio-walk: '" << argv[1] << "' is not a step interval of 1 to 60000 ms" << std::endl;
+        return 2;
+    }
+
+    std::cout << "dio-walk: a 1, then a 0, across the outputs at 0x300, a step every " << stepMs
+              << " ms" << std::endl;
+    int mismatches = 0;
+    for (int step = 0; step < steps; ++step) {
+        const std::uint8_t pattern = walkPattern(step);
+        DigitalPort outputs(pattern);
+        // Time for the lines to settle, and for someone to watch them.
+        waitMicroseconds(std::uint64_t{stepMs} * 1000);
+        const auto inputs = static_cast<std::uint8_t>(readPortByte(ports::digitalRegister));
+        const bool ok = inputs == pattern;
+        mismatches += ok ? 0 : 1;
+
+        std::cout << "step " << (step < 9 ? " " : "") << step + 1 << "  out ";
+        printByte(pattern);
+        std::cout << "  in ";
+        printByte(inputs);
+        std::cout << (ok ? "  ok        at " : "  MISMATCH  at ");
+        printMilliseconds(elapsedMicroseconds());
+        std::cout << std::endl;
+    }
+    if (mismatches == 0) {
+        std::cout << "dio-walk: all " << steps << " steps ok" << std::endl;
+    } else {
+        std::cout << "dio-walk: " << mismatches << " of " << steps << " steps MISMATCH" << std::endl;
+    }
+    return mismatches == 0 ? 0 : 1;
+}

@@ -1,0 +1,88 @@
+#include "platform/baremetal/pc_clock.h"
+
+#include <cstdint>
+
+#include "platform/runtime.h"
+#include "platform/x86/port_instructions.h"
+
+// The program's clock on the bare PC: the processor's time-stamp counter,
+// its rate measured once against the PC's own 8254 timer, channel 2 (the
+// speaker's, gated through port 0x61). Channel 0 is the system tick's and
+// the board's 8254 at 0x308 is the program's business; neither is touched.
+// The measurement waits for the first question about time, so a program
+// that never asks touches no timer port.
+
+namespace {
+
+constexpr std::uint16_t pitChannel2 = 0x42;
+constexpr std::uint16_t pitControl = 0x43;
+constexpr std::uint16_t systemControlB = 0x61;
+constexpr std::uint8_t gate2 = 1 << 0;
+constexpr std::uint8_t speakerData = 1 << 1;
+constexpr std::uint8_t out2 = 1 << 5;
+// Channel 2, low byte then high byte, mode 0 (OUT rises at terminal count), binary.
+constexpr std::uint8_t channel2Mode0 = (2 << 6) | (3 << 4) | (0 << 1);
+
+constexpr std::uint32_t pitHz = 1193182;
+constexpr std::uint32_t calibrationMs = 10;
+constexpr std::uint16_t calibrationCount = pitHz * calibrationMs / 1000;
+
+std::uint64_t startTicks = 0;
+std::uint64_t ticksPerMs = 0;
+
+std::uint64_t readTsc()
+{
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    asm volatile("rdtsc" : "=a"(low), "=d"(high));
+    return (std::uint64_t{high} << 32) | low;
+}
+
+void calibrate()
+{
+    const std::uint8_t saved = inByte(systemControlB);
+    // Gate on, speaker off: the count runs and nothing sounds.
+    outByte(systemControlB, static_cast<std::uint8_t>((saved & ~speakerData) | gate2));
+    outByte(pitControl, channel2Mode0);
+    outByte(pitChannel2, calibrationCount & 0xFF);
+    outByte(pitChannel2, calibrationCount >> 8);
+    const std::uint64_t begin = readTsc();
+    while ((inByte(systemControlB) & out2) == 0) {
+    }
+    const std::uint64_t end = readTsc();
+    outByte(systemControlB, saved);
+    ticksPerMs = (end - begin) / calibrationMs;
+    if (ticksPerMs == 0) {
+        ticksPerMs = 1;
+    }
+}
+
+std::uint64_t ticksSinceStart()
+{
+    if (ticksPerMs == 0) {
+        calibrate();
+    }
+    return readTsc() - startTicks;
+}
+
+}  // namespace
+
+void startPcClock()
+{
+    startTicks = readTsc();
+}
+
+std::uint64_t elapsedMicroseconds()
+{
+    const std::uint64_t ticks = ticksSinceStart();
+    return ticks / ticksPerMs * 1000 + ticks % ticksPerMs * 1000 / ticksPerMs;
+}
+
+void waitMicroseconds(std::uint64_t microseconds)
+{
+    const std::uint64_t until = ticksSinceStart() + microseconds / 1000 * ticksPerMs
+                                + microseconds % 1000 * ticksPerMs / 1000;
+    while (readTsc() - startTicks < until) {
+        asm volatile("pause");
+    }
+}

@@ -1,0 +1,73 @@
+#include "platform/linux/program_clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/linux/bench_terminal.h"
+#include "platform/linux/host_bus.h"
+#include "platform/runtime.h"
+#include "sim/sim_board.h"
+
+namespace {
+
+constexpr std::uint64_t nanosecondsPerMicrosecond = 1000;
+constexpr std::uint64_t nanosecondsPerSecond = 1000000000;
+// The live screen keeps drawing while a program sleeps.
+constexpr std::uint64_t sleepSliceNs = nanosecondsPerSecond / benchFramesPerSecond;
+
+SimBoard* board = nullptr;
+std::uint64_t startCycles = 0;
+std::uint64_t startNs = 0;
+
+std::uint64_t monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * nanosecondsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+void endRunOnStopSignal()
+{
+    if (stopSignal != 0) {
+        throw RunEnded{128 + stopSignal};
+    }
+}
+
+}  // namespace
+
+void startProgramClock(SimBoard* simulated)
+{
+    board = simulated;
+    startCycles = board != nullptr ? board->busCycles() : 0;
+    startNs = monotonicNs();
+}
+
+std::uint64_t elapsedMicroseconds()
+{
+    if (board != nullptr) {
+        return (board->busCycles() - startCycles) * board->busCycleNs() / nanosecondsPerMicrosecond;
+    }
+    return (monotonicNs() - startNs) / nanosecondsPerMicrosecond;
+}
+
+void waitMicroseconds(std::uint64_t microseconds)
+{
+    endRunOnStopSignal();
+    if (board != nullptr) {
+        // Whole bus cycles, rounded up: never shorter than asked.
+        const std::uint64_t cycleNs = board->busCycleNs();
+        board->idle((microseconds * nanosecondsPerMicrosecond + cycleNs - 1) / cycleNs);
+        return;
+    }
+    const std::uint64_t until = monotonicNs() + microseconds * nanosecondsPerMicrosecond;
+    for (std::uint64_t now = monotonicNs(); now < until; now = monotonicNs()) {
+        const std::uint64_t slice = until - now < sleepSliceNs ? until - now : sleepSliceNs;
+        const timespec pause{static_cast<time_t>(slice / nanosecondsPerSecond),
+                             static_cast<long>(slice % nanosecondsPerSecond)};
+        nanosleep(&pause, nullptr);
+        endRunOnStopSignal();
+        serviceBenchTerminalNow();
+    }
+}

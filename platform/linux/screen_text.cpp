@@ -1,0 +1,44 @@
+#include "platform/linux/screen_text.h"
+
+#include <string>
+
+#include "console/text_console.h"
+#include "platform/linux/cp437.h"
+
+namespace {
+
+bool blank(std::uint16_t cell)
+{
+    const auto code = static_cast<std::uint8_t>(cell & 0xFF);
+    return code == ' ' || code == 0x00 || code == 0xFF;
+}
+
+}  // namespace
+
+bool writeScreenText(std::FILE* out, const std::uint16_t* cells)
+{
+    int rows = screenRows;
+    auto rowBlank = [&](int row) {
+        for (int column = 0; column < screenColumns; ++column) {
+            if (!blank(cells[row * screenColumns + column])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    while (rows > 0 && rowBlank(rows - 1)) {
+        --rows;
+    }
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        int end = screenColumns;
+        while (end > 0 && blank(cells[row * screenColumns + end - 1])) {
+            --end;
+        }
+        for (int column = 0; column < end; ++column) {
+            text += cp437Glyph(static_cast<std::uint8_t>(cells[row * screenColumns + column] & 0xFF));
+        }
+        text += '\n';
+    }
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}

@@ -2,6 +2,8 @@
 
 #include "app/echo_test.h"
 #include "console/text_console.h"
+#include "platform/baremetal/framebuffer_console.h"
+#include "platform/baremetal/multiboot_info.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ void* __dso_handle = nullptr;
 }
 
 // Called from _start with a stack and a cleared .bss.
-extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic)
+extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const MultibootInfo* loaderInfo)
 {
     if (loaderMagic != multibootLoaderMagic) {
         // Something other than a multiboot loader jumped here: say so once on
@@ -45,6 +47,7 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic)
         writeConsole(message, sizeof message - 1, &written);
         haltForever();
     }
+    takeLoaderVideo(loaderInfo);
 
     for (GlobalConstructor* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
         (*constructor)();

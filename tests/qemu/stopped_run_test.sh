@@ -130,6 +130,33 @@ port-writes | port-writes-serial)
         check "COM1 was asked" yes "$(grep -q 'addr 0x3ff value 0x55 ' "$work/trace" && echo yes || echo no)"
     fi
     ;;
+uefi-passes-41)
+    # Under UEFI the console's cells live in the program's own buffer: stop
+    # right after pass 10 stored its glyph there, then make the program spin
+    # in place (a jump to itself over its next instruction) while the timer
+    # paints on: the screenshot shows exactly the cells of pass 10.
+    cells=0x$(nm "$elf" | awk '$3 == "_ZN12_GLOBAL__N_15cellsE" { print $1 }')
+    cell=$(printf '0x%x' $((cells + 2 * 89)))
+    cat >"$commands" <<EOF
+hbreak *startProgram if \$esi == 0x2badb002
+continue
+delete
+watch *(unsigned short*)$cell if *(unsigned short*)$cell == 0x0741
+continue
+delete
+shell stat -c %s $work/control $work/port-b $work/port-a | tr '\n' ' ' >$work/frozen.sizes
+set *(unsigned short*)\$pc = 0xfeeb
+EOF
+    gdb_prelude=(-ex "set architecture i386:x86-64")
+    run_under_gdb "$elf" "$commands" detach --uefi --image "$IMAGE_DIR/echo-test.iso" --seconds 20 --port-a 0x41 \
+        --screenshot "$work/screen.png" "${recordings[@]}"
+    python3 "$(dirname "$0")/read_screen_cells.py" "$IMAGE_DIR/vga-font.bin" "$work/screen.png" >"$work/screen.cells"
+    screen_after 41 10 >"$work/expected"
+    check_cells "the framebuffer after pass 10" "$work/expected" "$work/screen.cells"
+    check "mode words, port B writes and port A writes after pass 10's store" "10 9 0" "$(sizes frozen)"
+    check "nothing written to the board while frozen" "10 9 0" \
+        "$(stat -c %s "$work/control" "$work/port-b" "$work/port-a" | tr '\n' ' ' | sed 's/ $//')"
+    ;;
 *)
     echo "unknown case $1" >&2
     exit 2

@@ -18,6 +18,8 @@ usage: scripts/run-qemu.sh [options]
   --seconds N           run time before the machine is stopped (default 2, or with
                         --window 0: until the window is closed)
   --window              show the screen in a QEMU window
+  --uefi                boot through UEFI firmware (OVMF, 64-bit PC) instead of
+                        the BIOS; needs the ISO
   --no-display          no display adapter (-vga none)
   --serial FILE|none    what COM1 sends goes to FILE; none: no UART (default)
   --port-b FILE         record the bytes written to port B (0x305)
@@ -31,7 +33,8 @@ usage: scripts/run-qemu.sh [options]
   --send-key KEY        type KEY (a QEMU key name: a, shift-a, ret) on the PC
                         keyboard once the machine has run a second (repeatable)
   --screen-dump FILE    the 4000 bytes of the text screen at 0xB8000 when stopped
-  --screenshot FILE     a PNG of the display when stopped
+  --screenshot FILE     a PNG of the display when stopped (under --uefi the
+                        framebuffer the program paints)
   --gdb SOCKET          start paused with a gdb stub on the unix socket SOCKET;
                         --seconds then counts only while gdb lets the machine
                         run, and gdb may end QEMU before
@@ -49,6 +52,7 @@ image=$root/build/platform/baremetal/echo-test.elf
 port_a=0xFF
 seconds=
 window=false
+uefi=false
 display=true
 serial=none
 port_b=/dev/null
@@ -67,6 +71,7 @@ extra=()
 while [ $# -gt 0 ]; do
     case $1 in
     --window) window=true; shift; continue ;;
+    --uefi) uefi=true; shift; continue ;;
     --no-display) display=false; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
@@ -119,7 +124,17 @@ if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; t
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
 fi
 [ -f "$image" ] || fail "no image '$image': build it first (cmake --build build) or give --image"
-command -v qemu-system-i386 >/dev/null || fail "qemu-system-i386 not found: install the Debian package qemu-system-x86"
+# The BIOS PC: 32 MiB is plenty. OVMF needs more and a 64-bit machine.
+qemu_binary=qemu-system-i386
+memory=32
+if $uefi; then
+    [[ $image == *.iso ]] || fail "--uefi boots the ISO through GRUB: give --image ...echo-test.iso"
+    firmware=/usr/share/ovmf/OVMF.fd
+    [ -f "$firmware" ] || fail "no UEFI firmware $firmware: install the Debian package ovmf"
+    qemu_binary=qemu-system-x86_64
+    memory=256
+fi
+command -v "$qemu_binary" >/dev/null || fail "$qemu_binary not found: install the Debian package qemu-system-x86"
 
 # A file chardev for a recording; the null chardev when none is wanted.
 recorder() {  # recorder ID FILE
@@ -132,7 +147,7 @@ recorder() {  # recorder ID FILE
 }
 
 # shellcheck disable=SC2054  # the commas belong to QEMU options
-args=(-nodefaults -no-reboot -machine pc -m 32
+args=(-nodefaults -no-reboot -machine pc -m "$memory"
       -chardev "$(recorder porta "$port_a_writes")" -device "isa-debugcon,iobase=0x304,readback=$port_a_value,chardev=porta"
       -chardev "$(recorder portb "$port_b")" -device isa-debugcon,iobase=0x305,chardev=portb
       -chardev "$(recorder control "$control")" -device isa-debugcon,iobase=0x307,chardev=control
@@ -142,6 +157,7 @@ case $image in
 *) args+=(-kernel "$image")
    [ -z "$append" ] || args+=(-append "$append") ;;
 esac
+! $uefi || args+=(-bios "$firmware")
 if $display; then args+=(-vga std); else args+=(-vga none); fi
 $window || args+=(-display none)
 if [ -n "$serial_pipe" ]; then
@@ -156,7 +172,7 @@ fi
 args+=("${extra[@]}")
 
 if [ "$seconds" -eq 0 ]; then
-    exec qemu-system-i386 "${args[@]}" -monitor none </dev/null
+    exec "$qemu_binary" "${args[@]}" -monitor none </dev/null
 fi
 
 dumps=()
@@ -178,7 +194,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkfifo "$work/monitor"
-qemu-system-i386 "${args[@]}" -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.err" &
+"$qemu_binary" "${args[@]}" -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.err" &
 qemu=$!
 exec 3>"$work/monitor"
 # Should QEMU die mid-command, a write to the monitor fails rather than kill

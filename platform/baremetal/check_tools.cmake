@@ -1,7 +1,8 @@
 # What building the bootable image needs, each with the Debian package that
 # brings it. Included by CMakeLists.txt; also runs alone for a quick check:
 #   cmake -P platform/baremetal/check_tools.cmake
-# Sets BAREMETAL_CXX and GRUB_MKRESCUE, or stops with the package to install.
+# Sets BAREMETAL_CXX, GRUB_MKRESCUE, BAREMETAL_PYTHON and
+# BAREMETAL_CONSOLE_FONTS, or stops with the package to install.
 
 # With BAREMETAL_TOOLS_OPTIONAL set, a missing tool is a warning and the
 # global property BAREMETAL_TOOLS_MISSING tells the caller to leave the image out.
@@ -39,5 +40,24 @@ endif()
 if(NOT EXISTS ${BAREMETAL_GRUB_BIOS_DIR}/modinfo.sh)
   baremetal_missing("GRUB for BIOS PCs (${BAREMETAL_GRUB_BIOS_DIR})" grub-pc-bin)
 endif()
+if(NOT DEFINED BAREMETAL_GRUB_EFI_DIR)
+  set(BAREMETAL_GRUB_EFI_DIR /usr/lib/grub/x86_64-efi)
+endif()
+if(NOT EXISTS ${BAREMETAL_GRUB_EFI_DIR}/modinfo.sh)
+  baremetal_missing("GRUB for UEFI PCs (${BAREMETAL_GRUB_EFI_DIR})" grub-efi-amd64-bin)
+endif()
 baremetal_require_program(BAREMETAL_XORRISO xorriso xorriso)
 baremetal_require_program(BAREMETAL_MFORMAT mformat mtools)
+
+# The framebuffer's glyphs: the VGA-style console fonts, converted at build
+# time; the second has the few Latin letters of code page 437 the first lacks.
+baremetal_require_program(BAREMETAL_PYTHON python3 python3)
+if(NOT DEFINED BAREMETAL_FONT_DIR)
+  set(BAREMETAL_FONT_DIR /usr/share/consolefonts)
+endif()
+set(BAREMETAL_CONSOLE_FONTS ${BAREMETAL_FONT_DIR}/FullGreek-VGA16.psf.gz ${BAREMETAL_FONT_DIR}/Uni2-VGA16.psf.gz)
+foreach(font IN LISTS BAREMETAL_CONSOLE_FONTS)
+  if(NOT EXISTS ${font})
+    baremetal_missing("console font ${font}" console-setup-linux)
+  endif()
+endforeach()

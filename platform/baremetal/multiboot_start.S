@@ -1,19 +1,26 @@
 // Entry from a multiboot (version 1) loader: 32-bit protected mode, flat
 // segments, paging and interrupts off, the loader's magic in %eax and its
-// information (the command line among it) at the address in %ebx. The
-// program keeps the loader's segments and never enables interrupts, so it
-// needs neither a descriptor table nor an interrupt table of its own.
+// information (the command line and the video among it) at the address in
+// %ebx. The program keeps the loader's segments; only where it paints a
+// framebuffer does it load tables of its own and take the timer's interrupt
+// (interrupts.cpp).
 
     .set MULTIBOOT_HEADER_MAGIC, 0x1BADB002
-    // Nothing asked of the loader: no page-aligned modules, no memory map,
-    // no video mode (the display stays in the text mode the BIOS set).
-    .set MULTIBOOT_HEADER_FLAGS, 0
+    // Only the video mode is asked of the loader: text preferred (a BIOS PC
+    // stays in its text mode), else whatever framebuffer the firmware has.
+    .set MULTIBOOT_VIDEO_MODE, 1 << 2
+    .set MULTIBOOT_HEADER_FLAGS, MULTIBOOT_VIDEO_MODE
+    .set MODE_TYPE_TEXT, 1
 
     .section .multiboot, "a"
     .balign 4
     .long MULTIBOOT_HEADER_MAGIC
     .long MULTIBOOT_HEADER_FLAGS
     .long -(MULTIBOOT_HEADER_MAGIC + MULTIBOOT_HEADER_FLAGS)
+    // The load addresses, unused: the loader reads the ELF headers.
+    .long 0, 0, 0, 0, 0
+    // mode type, columns, rows, depth
+    .long MODE_TYPE_TEXT, 80, 25, 0
 
     .section .bss.stack, "aw", @nobits
     .balign 16

@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "console/text_console.h"
+#include "platform/baremetal/framebuffer_console.h"
+#include "platform/baremetal/multiboot_info.h"
 #include "platform/baremetal/pc_clock.h"
 #include "platform/bench_program.h"
 
@@ -10,15 +12,7 @@ namespace {
 // What a multiboot (version 1) loader leaves in %eax.
 constexpr std::uint32_t multibootLoaderMagic = 0x2BADB002;
 
-// The start of the information a multiboot loader hands over; the command
-// line is there when flags bit 2 is set.
-struct MultibootInfo {
-    std::uint32_t flags;
-    std::uint32_t memoryLower;
-    std::uint32_t memoryUpper;
-    std::uint32_t bootDevice;
-    std::uint32_t commandLine;  // physical address of a NUL-terminated string
-};
+// The command line (a physical address) is there when flags bit 2 is set.
 constexpr std::uint32_t commandLineValid = 1 << 2;
 
 constexpr int maxArguments = 32;
@@ -107,6 +101,7 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     // Copied before anything else runs: the loader's information lies in
     // memory the program does not own.
     const int argc = splitCommandLine(loaderInfo);
+    takeLoaderVideo(loaderInfo);
 
     for (GlobalConstructor* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
         (*constructor)();

@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "console/console_host.h"
+#include "platform/baremetal/framebuffer_console.h"
 #include "platform/x86/port_instructions.h"
 
 namespace {
@@ -21,16 +22,16 @@ constexpr std::uint8_t colourAddressing = 0x01;
 
 constexpr std::uintptr_t colourTextBuffer = 0xB8000;
 
-}  // namespace
-
-// The screen is there only if a VGA-compatible adapter answers and is in a
-// colour text mode with its buffer at 0xB8000. Without an adapter the ports
-// float, so the index register must first hold what was written to it.
-std::uint16_t* queryTextScreen()
+// The VGA text buffer is there only if a VGA-compatible adapter answers and
+// is in a colour text mode with its buffer at 0xB8000. Without an adapter
+// the ports float, so the index register must first hold what was written
+// to it.
+std::uint16_t* vgaTextBuffer(bool& adapterFound)
 {
     const std::uint8_t savedIndex = inByte(graphicsIndex);
     outByte(graphicsIndex, miscellaneousGraphics);
-    if ((inByte(graphicsIndex) & graphicsIndexBits) != miscellaneousGraphics) {
+    adapterFound = (inByte(graphicsIndex) & graphicsIndexBits) == miscellaneousGraphics;
+    if (!adapterFound) {
         return nullptr;
     }
     const std::uint8_t graphicsMode = inByte(graphicsData);
@@ -40,4 +41,19 @@ std::uint16_t* queryTextScreen()
     const bool atB8000 = (graphicsMode & memoryMapBits) == memoryMapB8000;
     const bool colour = (inByte(miscellaneousOutputRead) & colourAddressing) != 0;
     return textMode && atB8000 && colour ? reinterpret_cast<std::uint16_t*>(colourTextBuffer) : nullptr;
+}
+
+}  // namespace
+
+// Text mode at 0xB8000 first, as a BIOS leaves it; where the loader set up
+// a graphics mode instead, the adapter's registers tell nothing of it.
+std::uint16_t* queryTextScreen()
+{
+    bool adapterFound = false;
+    if (!loaderSetGraphics()) {
+        if (std::uint16_t* text = vgaTextBuffer(adapterFound)) {
+            return text;
+        }
+    }
+    return loaderScreen(adapterFound);
 }

@@ -86,6 +86,10 @@ run_qemu() {
     "$RUN_QEMU" "$@" >"$work/run.out" 2>&1
 }
 
+# gdb commands before it connects; under UEFI the machine is a 64-bit PC
+# even while the program runs in 32-bit mode.
+gdb_prelude=()
+
 # Starts QEMU paused under scripts/run-qemu.sh, attaches gdb to it, runs the
 # gdb commands in FILE and then ENDING: kill (QEMU ends at once) or detach
 # (the machine runs on until run-qemu.sh stops it). gdb's own exit status
@@ -103,7 +107,7 @@ run_under_gdb() {  # run_under_gdb ELF GDB_COMMANDS_FILE ENDING RUN_QEMU_ARGS...
         [ -S "$socket" ] && break
         sleep 0.1
     done
-    timeout 30 gdb -batch -nx -ex "target remote $socket" -x "$work/session.gdb" "$elf" >"$work/gdb.out" 2>&1
+    timeout 45 gdb -batch -nx "${gdb_prelude[@]}" -ex "target remote $socket" -x "$work/session.gdb" "$elf" >"$work/gdb.out" 2>&1
     wait "$run"
     local run_status=$?
     check "every gdb command ran" yes "$([ -e "$work/gdb.done" ] && echo yes || echo no)"

@@ -130,6 +130,74 @@ port-writes | port-writes-serial)
         check "COM1 was asked" yes "$(grep -q 'addr 0x3ff value 0x55 ' "$work/trace" && echo yes || echo no)"
     fi
     ;;
+bad-framebuffer)
+    # A loader's framebuffer the program cannot paint: one line on COM1 says
+    # why, then the console runs there. gdb hands the program a multiboot
+    # structure of its own making, at 128 KiB, in place of QEMU's.
+    # Each row: address, pitch, width, height, bits per pixel, type, the
+    # colour fields (red, green, blue: position, size), and the reason.
+    cases=(
+        "0xfd000000 2560 640 399 32 1 16,8,8,8,0,8|is too small for 80x25 cells of 8x16 pixels"
+        "0xfd000000 2400 639 480 32 1 16,8,8,8,0,8|is too small for 80x25 cells of 8x16 pixels"
+        "0xfd000000 1600 800 600 16 1 11,5,5,6,0,5|WORKS"
+        "0xfd000000 800 800 600 8 1 5,3,2,3,0,2|has a pixel size other than 16, 24 or 32 bits"
+        "0xfd000000 800 800 600 8 0 0,0,0,0,0,0|has indexed colours"
+        "0xfd000000 2400 800 600 24 1 20,8,8,8,0,8|has colour fields that do not fit its pixels"
+        "0x100000000 3200 800 600 32 1 16,8,8,8,0,8|lies above 4 GiB, out of reach without paging"
+        "0xfff00000 3200 800 600 32 1 16,8,8,8,0,8|lies above 4 GiB, out of reach without paging"
+    )
+    for case in "${cases[@]}"; do
+        read -r address pitch width height bits type colours <<<"${case%|*}"
+        reason=${case#*|}
+        cat >"$commands" <<EOF
+hbreak *_start
+continue
+python
+import struct
+info = struct.pack("<I84xQIIIBBH6B", 1 << 12, $address, $pitch, $width, $height, $bits, $type, 0, $colours)
+gdb.selected_inferior().write_memory(0x20000, info)
+end
+set \$ebx = 0x20000
+EOF
+        run_under_gdb "$elf" "$commands" detach --seconds 1 --no-display --serial "$work/serial" --port-a 0x41
+        if [ "$reason" = WORKS ]; then
+            # Nothing at that address to paint on, but nothing to refuse.
+            check "$bits bits: no line on COM1" "" "$(grep -a -c echo-test "$work/serial" | sed 's/^0$//')"
+        else
+            check "$width x $height x $bits, type $type at $address: the first line" \
+                "echo-test: the loader's framebuffer $reason; the console is on COM1"$'\r' "$(head -n 1 "$work/serial")"
+            check "$width x $height x $bits, type $type at $address: then the banner" START:$'\r' \
+                "$(sed -n 2p "$work/serial")"
+        fi
+    done
+    ;;
+uefi-passes-41)
+    # Under UEFI the console's cells live in the program's own buffer: stop
+    # right after pass 10 stored its glyph there, then make the program spin
+    # in place (a jump to itself over its next instruction) while the timer
+    # paints on: the screenshot shows exactly the cells of pass 10.
+    cells=0x$(nm "$elf" | awk '$3 == "_ZN12_GLOBAL__N_15cellsE" { print $1 }')
+    cell=$(printf '0x%x' $((cells + 2 * 89)))
+    cat >"$commands" <<EOF
+hbreak *startProgram if \$esi == 0x2badb002
+continue
+delete
+watch *(unsigned short*)$cell if *(unsigned short*)$cell == 0x0741
+continue
+delete
+shell stat -c %s $work/control $work/port-b $work/port-a | tr '\n' ' ' >$work/frozen.sizes
+set *(unsigned short*)\$pc = 0xfeeb
+EOF
+    gdb_prelude=(-ex "set architecture i386:x86-64")
+    run_under_gdb "$elf" "$commands" detach --uefi --image "$IMAGE_DIR/echo-test.iso" --seconds 20 --port-a 0x41 \
+        --screenshot "$work/screen.png" "${recordings[@]}"
+    python3 "$(dirname "$0")/read_screen_cells.py" "$IMAGE_DIR/vga-font.bin" "$work/screen.png" >"$work/screen.cells"
+    screen_after 41 10 >"$work/expected"
+    check_cells "the framebuffer after pass 10" "$work/expected" "$work/screen.cells"
+    check "mode words, port B writes and port A writes after pass 10's store" "10 9 0" "$(sizes frozen)"
+    check "nothing written to the board while frozen" "10 9 0" \
+        "$(stat -c %s "$work/control" "$work/port-b" "$work/port-a" | tr '\n' ' ' | sed 's/ $//')"
+    ;;
 *)
     echo "unknown case $1" >&2
     exit 2

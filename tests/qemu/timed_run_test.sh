@@ -37,16 +37,55 @@ run_echo() {  # run_echo BYTE_HEX ARGS...
 # Once the screen has scrolled, rows 0-23 hold the glyph at every moment,
 # even halfway through a scroll; row 24 depends on where the pass stopped:
 # glyphs then blanks, or blanks (a scroll's fill) then glyphs.
+# The framebuffer's painting lags by up to a few ticks, which changes only
+# row 24 once the screen is full of the glyph.
 check_scrolled_screen() {  # check_scrolled_screen GLYPH_HEX
-    repeat "07$1" 1920 >"$work/expected"
     cells "$work/screen" >"$work/screen.cells"
+    check_scrolled_cells "$1"
+}
+check_scrolled_cells() {  # check_scrolled_cells GLYPH_HEX   (cells in $work/screen.cells)
+    repeat "07$1" 1920 >"$work/expected"
     head -n 1920 "$work/screen.cells" >"$work/rows"
     check_cells "rows 0-23 all 0x07$1" "$work/expected" "$work/rows"
     check "row 24 holds only glyphs and blanks" yes \
         "$(tail -n 80 "$work/screen.cells" | grep -Evq "^(07$1|0720)\$" && echo no || echo yes)"
 }
 
+# Boots the ISO through UEFI firmware, port A reading BYTE, long enough for
+# the firmware and GRUB to start the program; extra arguments go to
+# run-qemu.sh. The screenshot's cells go to $work/screen.cells.
+run_uefi() {  # run_uefi BYTE_HEX ARGS...
+    local byte=$1
+    shift
+    run_qemu --uefi --image "$IMAGE_DIR/echo-test.iso" --port-a "0x$byte" --seconds 20 --port-b "$work/port-b" \
+        --control "$work/control" --port-a-writes "$work/port-a" "$@"
+    check "run-qemu.sh exit status" 0 $?
+    check_ports "$byte"
+    if [ -e "$work/screen.png" ]; then
+        python3 "$(dirname "$0")/read_screen_cells.py" "$IMAGE_DIR/vga-font.bin" "$work/screen.png" >"$work/screen.cells"
+    fi
+}
+
 case ${1:?case} in
+uefi-screen)
+    # No text mode: the program paints its cells onto GRUB's framebuffer.
+    run_uefi 41 --screenshot "$work/screen.png"
+    check "enough passes to scroll" yes "$([ "$(size "$work/control")" -gt 2000 ] && echo yes || echo no)"
+    check_scrolled_cells 41
+    ;;
+uefi-banner)
+    # Carriage returns echo nothing visible: START: stays, alone on row 0.
+    run_uefi 0d --screenshot "$work/screen.png"
+    { banner_row; repeat "$blank" 1920; } >"$work/expected"
+    check_cells "START: alone on the framebuffer" "$work/expected" "$work/screen.cells"
+    ;;
+uefi-no-display)
+    # No display adapter, so no framebuffer: the console takes COM1, after
+    # what the firmware and GRUB wrote there (GRUB's last line ends in CR).
+    run_uefi 41 --no-display --serial "$work/serial"
+    check "COM1 got the banner" 1 "$(grep -a -c 'START:'$'\r''$' "$work/serial")"
+    check "then only the echo" 41 "$(sed -n '/START:\r$/,$p' "$work/serial" | tail -n +2 | od -An -v -tx1 | tr -s ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' ' | sed 's/ $//')"
+    ;;
 screen-41 | screen-ff)
     byte=${1#screen-}
     run_echo "$byte" --screen-dump "$work/screen" --screenshot "$work/screen.png"

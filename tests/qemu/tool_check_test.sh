@@ -16,6 +16,9 @@ cases=(
     "32-bit-libgcc g++-multilib"
     "grub-mkrescue grub-common"
     "grub-bios-modules grub-pc-bin"
+    "grub-efi-modules grub-efi-amd64-bin"
+    "console-fonts console-setup-linux"
+    "python3 python3"
     "xorriso xorriso"
     "mformat mtools"
 )
@@ -23,7 +26,7 @@ for case in "${cases[@]}"; do
     read -r missing package <<<"$case"
     rm -rf "${work:?}/bin"
     mkdir "$work/bin"
-    for tool in g++ grub-mkrescue xorriso mformat; do
+    for tool in g++ grub-mkrescue xorriso mformat python3; do
         [ "$tool" = "$missing" ] || [ "$tool:$missing" = g++:32-bit-libgcc ] ||
             ln -s "$(command -v "$tool")" "$work/bin/$tool"
     done
@@ -32,9 +35,12 @@ for case in "${cases[@]}"; do
         printf '#!/bin/sh\necho libgcc.a\n' >"$work/bin/g++"
         chmod +x "$work/bin/g++"
     fi
-    grub_bios=/usr/lib/grub/i386-pc
+    grub_bios=/usr/lib/grub/i386-pc grub_efi=/usr/lib/grub/x86_64-efi fonts=/usr/share/consolefonts
     [ "$missing" = grub-bios-modules ] && grub_bios=$work/no-grub
-    PATH=$work/bin "$cmake" -DBAREMETAL_GRUB_BIOS_DIR="$grub_bios" -P "$script" >"$work/out" 2>&1
+    [ "$missing" = grub-efi-modules ] && grub_efi=$work/no-grub
+    [ "$missing" = console-fonts ] && fonts=$work/no-fonts
+    PATH=$work/bin "$cmake" -DBAREMETAL_GRUB_BIOS_DIR="$grub_bios" -DBAREMETAL_GRUB_EFI_DIR="$grub_efi" \
+        -DBAREMETAL_FONT_DIR="$fonts" -P "$script" >"$work/out" 2>&1
     status=$?
     message=$(tr -s ' \n' ' ' <"$work/out")
     if [ "$missing" = none ]; then

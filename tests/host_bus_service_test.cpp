@@ -5,7 +5,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "platform/linux/host_bus.h"
 #include "sim/sim_board.h"
 

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "console/text_console.h"
-#include "platform/linux/bench_terminal.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/direct_ports.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
 #include "platform/linux/linux_console_host.h"
+#include "platform/linux/live_terminal.h"
+#include "platform/linux/terminal_display.h"
 #include "sim/sim_board.h"
 
 extern char** environ;
@@ -126,13 +127,16 @@ int main(int argc, char** argv)
 
     // Drawn live where someone watches; on the simulated board without
     // fixed lines, the keyboard drives port A.
-    BenchTerminalSetup bench;
-    bench.display = terminal && (options.console == ConsoleChoice::automatic || options.console == ConsoleChoice::screen);
-    bench.keyboard = options.board == BoardChoice::simulated && !options.portA && terminal && isatty(STDIN_FILENO) != 0;
-    bench.board = options.board == BoardChoice::simulated ? &board : nullptr;
+    static TerminalDisplay display;
+    LiveTerminalSetup live;
+    if (terminal && (options.console == ConsoleChoice::automatic || options.console == ConsoleChoice::screen)) {
+        live.display = &display;
+    }
+    live.keyboard = options.board == BoardChoice::simulated && !options.portA && terminal && isatty(STDIN_FILENO) != 0;
+    live.board = options.board == BoardChoice::simulated ? &board : nullptr;
 
     catchStopSignals();
-    if ((bench.display || bench.keyboard) && !startBenchTerminal(bench)) {
+    if ((live.display != nullptr || live.keyboard) && !startLiveTerminal(live)) {
         return 1;
     }
     bindStandardOutput();
@@ -142,15 +146,20 @@ int main(int argc, char** argv)
     } catch (const RunEnded& ended) {
         exitCode = ended.exitCode;
     }
-    stopBenchTerminal();
+    stopLiveTerminal();
 
     if (trace != nullptr && std::fclose(trace) != 0) {
         std::fprintf(stderr, "echo-test: --trace: writing '%s' failed\n", options.tracePath.c_str());
         exitCode = exitCode == 0 ? 1 : exitCode;
     }
-    if (screenDump != nullptr && (!writeScreenDump(screenDump) | (std::fclose(screenDump) != 0))) {
-        std::fprintf(stderr, "echo-test: --screen-dump: writing '%s' failed\n", options.screenDumpPath.c_str());
-        exitCode = exitCode == 0 ? 1 : exitCode;
+    if (screenDump != nullptr) {
+        // The file is closed even when the write failed.
+        const bool written = writeScreenDump(screenDump);
+        const bool closed = std::fclose(screenDump) == 0;
+        if (!written || !closed) {
+            std::fprintf(stderr, "echo-test: --screen-dump: writing '%s' failed\n", options.screenDumpPath.c_str());
+            exitCode = exitCode == 0 ? 1 : exitCode;
+        }
     }
     return exitCode;
 }

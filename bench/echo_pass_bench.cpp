@@ -5,7 +5,7 @@
 
 #include "app/echo_routine.h"
 #include "bench/hand_written_pass.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 namespace {
 

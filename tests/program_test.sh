@@ -92,7 +92,14 @@ kill -TERM $pid
 wait $pid
 check "SIGTERM exit status" 143 $?
 check "trace ends on a whole line" "" "$(tail -c1 "$work/trace" | tr -d '\n')"
-check "trace passes are whole" 1 "$(awk 'END { print (NR > 0) }' "$work/trace")"
+# Every line is the next access of a pass, in order; the signal may cut the
+# last pass short but never reorders or loses an access before it.
+whole_passes() {
+    awk 'BEGIN { split("W 0x307 0x90|R 0x304 0x41|W 0x305 0x41", pass, "|") }
+         $0 != pass[(NR - 1) % 3 + 1] { bad = 1 }
+         END { print (NR >= 3 && !bad) }' "$1"
+}
+check "trace passes are whole" 1 "$(whole_passes "$work/trace")"
 
 echo "$((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

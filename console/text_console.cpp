@@ -10,10 +10,6 @@ std::int32_t cursorPos = 0;
 
 namespace {
 
-constexpr std::int32_t hostProbe = 0;
-constexpr std::int32_t hostPutChar = 1;
-constexpr std::int32_t hostAttached = -1;
-
 constexpr std::int32_t lastRowStart = screenCells - screenColumns;
 
 constexpr signed char backspace = 0x08;
@@ -103,7 +99,7 @@ void putConsoleChar(char byte)
         writeScreen(b);
         break;
     case ConsoleSink::hostChannel:
-        callHostChannel(hostPutChar, b, 0);
+        callHostChannel(hostChannel::putChar, b, 0);
         break;
     case ConsoleSink::discard:
         break;
@@ -139,7 +135,7 @@ std::int32_t selectConsoleOutput(std::int32_t mode)
             }
             mode = consoleDiscard;
         } else if (mode == consoleHostChannel) {
-            if (callHostChannel(hostProbe, 0, 0) == hostAttached) {
+            if (callHostChannel(hostChannel::probe, 0, 0) == hostChannel::attached) {
                 consoleSink = ConsoleSink::hostChannel;
                 return consoleHostChannel;
             }
@@ -147,7 +143,7 @@ std::int32_t selectConsoleOutput(std::int32_t mode)
         } else if (screenAddress != nullptr) {
             mode = consoleScreen;
         } else {
-            mode = callHostChannel(hostProbe, 0, 0) == hostAttached ? consoleHostChannel : consoleDiscard;
+            mode = callHostChannel(hostChannel::probe, 0, 0) == hostChannel::attached ? consoleHostChannel : consoleDiscard;
         }
     }
 }

@@ -26,5 +26,17 @@ extern std::int32_t cursorPos;
 
 // Stores count into *written, hands every byte to the sink, reports success.
 bool writeConsole(const char* buffer, std::uint32_t count, std::uint32_t* written);
+
+// Standard output in text mode, on every host: a line feed goes as carriage
+// return and line feed in one call, every other byte alone.
+inline void writeConsoleText(char c)
+{
+    std::uint32_t written = 0;
+    if (c == '\n') {
+        writeConsole("\r\n", 2, &written);
+    } else {
+        writeConsole(&c, 1, &written);
+    }
+}
 void putConsoleChar(char byte);
 std::int32_t selectConsoleOutput(std::int32_t mode);

@@ -26,10 +26,6 @@ constexpr std::uint8_t transmitHoldingEmpty = 1 << 5;
 
 constexpr std::uint8_t scratchPatterns[] = {0x55, 0xAA};
 
-constexpr std::int32_t probe = 0;
-constexpr std::int32_t putChar = 1;
-constexpr std::int32_t hostAttached = -1;
-
 // Only a UART keeps what is written to its scratch register; where there is
 // none the port floats.
 bool uartPresent()
@@ -60,13 +56,13 @@ void setUpLine()
 std::int32_t callHostChannel(std::int32_t function, std::int32_t arg1, std::int32_t)
 {
     switch (function) {
-    case probe:
+    case hostChannel::probe:
         if (!uartPresent()) {
             return 0;
         }
         setUpLine();
-        return hostAttached;
-    case putChar:
+        return hostChannel::attached;
+    case hostChannel::putChar:
         while ((inByte(lineStatus) & transmitHoldingEmpty) == 0) {
         }
         outByte(transmitHolding, static_cast<std::uint8_t>(arg1));

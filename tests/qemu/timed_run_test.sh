@@ -38,7 +38,7 @@ run_echo() {  # run_echo BYTE_HEX ARGS...
 # even halfway through a scroll; row 24 depends on where the pass stopped:
 # glyphs then blanks, or blanks (a scroll's fill) then glyphs.
 check_scrolled_screen() {  # check_scrolled_screen GLYPH_HEX
-    repeat "07$1" 1920 >"$work/expected"
+    cell_lines "07$1" 1920 >"$work/expected"
     cells "$work/screen" >"$work/screen.cells"
     head -n 1920 "$work/screen.cells" >"$work/rows"
     check_cells "rows 0-23 all 0x07$1" "$work/expected" "$work/rows"
@@ -68,7 +68,7 @@ screen-0a | screen-0c)
     # machine stops, the screen is blank, START: long gone.
     byte=${1#screen-}
     run_echo "$byte" --screen-dump "$work/screen"
-    repeat "$blank" 2000 >"$work/expected"
+    cell_lines "$blank" 2000 >"$work/expected"
     check_screen "blank screen" "$work/screen" "$work/expected"
     ;;
 serial)

@@ -82,7 +82,7 @@ private:
     std::thread reader_;
 };
 
-void setUpConsole(std::int32_t sink)
+void setUpConsole(ConsoleSink sink)
 {
     board = SimBoard{};
     board.ppi().setInputLines(Ppi8255::portA, 0x41);
@@ -91,7 +91,7 @@ void setUpConsole(std::int32_t sink)
     setConsoleHostAnswers(true, false);
     bindStandardOutput();
     selectConsoleOutput(sink);
-    if (sink == consoleScreen) {
+    if (sink == ConsoleSink::screen) {
         putConsoleChar('\f');
     }
 }
@@ -117,14 +117,14 @@ void runPasses(benchmark::State& state)
 template <bool changing>
 void EchoPassDiscard(benchmark::State& state)
 {
-    setUpConsole(consoleDiscard);
+    setUpConsole(ConsoleSink::discard);
     runPasses<changing>(state);
 }
 
 template <bool changing>
 void EchoPassScreen(benchmark::State& state)
 {
-    setUpConsole(consoleScreen);
+    setUpConsole(ConsoleSink::screen);
     runPasses<changing>(state);
 }
 
@@ -138,7 +138,7 @@ void EchoPassDisplayed(benchmark::State& state)
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    setUpConsole(consoleScreen);
+    setUpConsole(ConsoleSink::screen);
     static TerminalDisplay display;
     LiveTerminalSetup setup;
     setup.display = &display;

@@ -26,7 +26,6 @@ public:
 
     // Bus cycles pass without an access, as while the program computes.
     void idle(std::uint64_t busCycles) { busCycles_ += busCycles; }
-    std::uint64_t busCycles() const { return busCycles_; }
 
     // Rates take effect from now on; a clock of 0 Hz stops CLK.
     void setBusCycle(std::uint32_t nanoseconds);
@@ -38,7 +37,6 @@ public:
     // The counter/timer's pins as the bench sees them now. GATE is high
     // unless pulled low here.
     void setCounterGate(int channel, bool level);
-    bool counterGate(int channel) { return counterTimer_.counter(channel).gate(); }
     bool counterOut(int channel);
 
 private:

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target echo-test >/dev/null
-exec build/platform/linux/echo-test "$@"
+# A tree of its own: test.sh configures build/ with other options.
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-run -j"$(nproc)" --target echo-test >/dev/null
+exec build-run/platform/linux/echo-test "$@"

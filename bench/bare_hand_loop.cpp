@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "board/ports.h"
 #include "console/text_console.h"
 #include "platform/x86/port_instructions.h"

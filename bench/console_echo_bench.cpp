@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "bench/bench_ratios.h"
 #include "console/text_console.h"
-#include "platform/linux/bench_terminal.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/linux_console_host.h"
+#include "platform/linux/live_terminal.h"
 #include "platform/linux/terminal_display.h"
 #include "sim/sim_board.h"
 
@@ -82,7 +82,7 @@ private:
     std::thread reader_;
 };
 
-void setUpConsole(std::int32_t sink)
+void setUpConsole(ConsoleSink sink)
 {
     board = SimBoard{};
     board.ppi().setInputLines(Ppi8255::portA, 0x41);
@@ -91,7 +91,7 @@ void setUpConsole(std::int32_t sink)
     setConsoleHostAnswers(true, false);
     bindStandardOutput();
     selectConsoleOutput(sink);
-    if (sink == consoleScreen) {
+    if (sink == ConsoleSink::screen) {
         putConsoleChar('\f');
     }
 }
@@ -117,14 +117,14 @@ void runPasses(benchmark::State& state)
 template <bool changing>
 void EchoPassDiscard(benchmark::State& state)
 {
-    setUpConsole(consoleDiscard);
+    setUpConsole(ConsoleSink::discard);
     runPasses<changing>(state);
 }
 
 template <bool changing>
 void EchoPassScreen(benchmark::State& state)
 {
-    setUpConsole(consoleScreen);
+    setUpConsole(ConsoleSink::screen);
     runPasses<changing>(state);
 }
 
@@ -138,16 +138,16 @@ void EchoPassDisplayed(benchmark::State& state)
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    setUpConsole(consoleScreen);
-    BenchTerminalSetup setup;
-    setup.display = true;
+    setUpConsole(ConsoleSink::screen);
+    static TerminalDisplay display;
+    LiveTerminalSetup setup;
+    setup.display = &display;
     setup.displayFd = emulator.terminalFd();
     setup.board = &board;
-    if (!startBenchTerminal(setup)) {
+    if (!startLiveTerminal(setup)) {
         state.SkipWithError("display did not start");
         return;
     }
-    const TerminalDisplay& display = benchTerminalDisplay();
     const std::uint64_t bytesBefore = display.bytesSent();
     const std::uint64_t framesBefore = display.framesSent();
     const std::uint64_t droppedBefore = display.framesDropped();
@@ -164,7 +164,7 @@ void EchoPassDisplayed(benchmark::State& state)
     state.counters["dropped/s"] = static_cast<double>(display.framesDropped() - droppedBefore) / seconds;
     state.counters["bytes/frame"] = frames > 0 ? bytes / frames : 0;
     emulator.startReading();
-    stopBenchTerminal();
+    stopLiveTerminal();
 }
 
 BENCHMARK_TEMPLATE(EchoPassDiscard, false)->Name("EchoPass/discard");

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <streambuf>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "bench/hand_written_pass.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 namespace {
 

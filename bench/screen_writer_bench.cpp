@@ -35,7 +35,7 @@ std::vector<char> printableBytes()
 void ScreenWriter(benchmark::State& state)
 {
     const std::vector<char> bytes = printableBytes();
-    selectConsoleOutput(consoleScreen);
+    selectConsoleOutput(ConsoleSink::screen);
     putConsoleChar('\f');
     for (auto _ : state) {
         std::uint32_t written = 0;

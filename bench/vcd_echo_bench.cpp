@@ -4,7 +4,7 @@
 #include <iostream>
 #include <streambuf>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "bench/bench_ratios.h"
 #include "platform/linux/host_bus.h"
 #include "sim/sim_board.h"

@@ -25,7 +25,7 @@ std::uint16_t CounterChannel::read()
 
 std::uint16_t CounterChannel::readLatched()
 {
-    writePortByte(ports::counterControl, (channel_ << counterControl::selectShift) | counterControl::latchCount);
+    writePortByte(ports::counterControl, (channel_ << counterWord::selectShift) | counterWord::latchCount);
     return readLowThenHigh();
 }
 

@@ -4,7 +4,7 @@
 
 // Fields of the counter/timer's control word, written to 0x30B, so that a
 // word reads as the sum of its meanings.
-namespace counterControl {
+namespace counterWord {
 
 // Bits 7-6 pick the channel; the value 3 there makes the word a read-back.
 inline constexpr int selectShift = 6;
@@ -31,14 +31,14 @@ constexpr std::int32_t readBackChannel(std::int32_t channel)
     return 1 << (channel + 1);
 }
 
-}  // namespace counterControl
+}  // namespace counterWord
 
 // The control word CounterChannel writes: low byte then high byte, binary.
 // Nothing is masked: a mode above 7 spills into the access bits and channel
 // bits above bit 7 are lost only when the word is written as a byte.
 constexpr std::int32_t counterControlWord(std::int32_t channel, std::int32_t mode)
 {
-    using namespace counterControl;
+    using namespace counterWord;
     return (channel << selectShift) | accessLowThenHigh | (mode << modeShift) | binary;
 }
 

@@ -74,3 +74,10 @@ function(write_bench_program_list file)
   get_property(images GLOBAL PROPERTY BENCH_PROGRAM_IMAGES)
   file(CONFIGURE OUTPUT ${file} CONTENT "${images}" @ONLY)
 endfunction()
+
+# bare_metal_image(NAME SOURCE): one more image for whoever needs it (tests,
+# measurements), NAME.elf beside the programs' images, running the
+# runEchoTest that SOURCE defines. Asked for before the list is written.
+function(bare_metal_image name source)
+  set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image(${name} ${source})\n")
+endfunction()

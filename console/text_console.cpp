@@ -4,15 +4,11 @@
 
 #include "console/console_host.h"
 
-ConsoleSink consoleSink = ConsoleSink::chooseOnFirstByte;
+ConsoleSink consoleSink = ConsoleSink::automatic;
 std::uint16_t* screenAddress = nullptr;
 std::int32_t cursorPos = 0;
 
 namespace {
-
-constexpr std::int32_t hostProbe = 0;
-constexpr std::int32_t hostPutChar = 1;
-constexpr std::int32_t hostAttached = -1;
 
 constexpr std::int32_t lastRowStart = screenCells - screenColumns;
 
@@ -87,7 +83,7 @@ void writeScreen(signed char byte)
 
 void chooseSink(signed char byte)
 {
-    if (selectConsoleOutput(consoleAutomatic) == consoleScreen) {
+    if (selectConsoleOutput(ConsoleSink::automatic) == ConsoleSink::screen) {
         writeScreen(formFeed);
     }
     putConsoleChar(byte);
@@ -99,15 +95,15 @@ void putConsoleChar(char byte)
 {
     const auto b = static_cast<signed char>(byte);
     switch (consoleSink) {
-    case ConsoleSink::screenWriter:
+    case ConsoleSink::screen:
         writeScreen(b);
         break;
     case ConsoleSink::hostChannel:
-        callHostChannel(hostPutChar, b, 0);
+        callHostChannel(hostChannel::putChar, b, 0);
         break;
     case ConsoleSink::discard:
         break;
-    case ConsoleSink::chooseOnFirstByte:
+    case ConsoleSink::automatic:
         chooseSink(b);
         break;
     }
@@ -122,32 +118,33 @@ bool writeConsole(const char* buffer, std::uint32_t count, std::uint32_t* writte
     return true;
 }
 
-std::int32_t selectConsoleOutput(std::int32_t mode)
+ConsoleSink selectConsoleOutput(ConsoleSink mode)
 {
     for (;;) {
         if (screenAddress == nullptr) {
             screenAddress = queryTextScreen();
         }
-        if (mode == consoleDiscard) {
+        if (mode == ConsoleSink::discard) {
             consoleSink = ConsoleSink::discard;
-            return consoleDiscard;
+            return ConsoleSink::discard;
         }
-        if (mode == consoleScreen) {
+        if (mode == ConsoleSink::screen) {
             if (screenAddress != nullptr) {
-                consoleSink = ConsoleSink::screenWriter;
-                return consoleScreen;
+                consoleSink = ConsoleSink::screen;
+                return ConsoleSink::screen;
             }
-            mode = consoleDiscard;
-        } else if (mode == consoleHostChannel) {
-            if (callHostChannel(hostProbe, 0, 0) == hostAttached) {
+            mode = ConsoleSink::discard;
+        } else if (mode == ConsoleSink::hostChannel) {
+            if (callHostChannel(hostChannel::probe, 0, 0) == hostChannel::attached) {
                 consoleSink = ConsoleSink::hostChannel;
-                return consoleHostChannel;
+                return ConsoleSink::hostChannel;
             }
-            mode = consoleDiscard;
+            mode = ConsoleSink::discard;
         } else if (screenAddress != nullptr) {
-            mode = consoleScreen;
+            mode = ConsoleSink::screen;
         } else {
-            mode = callHostChannel(hostProbe, 0, 0) == hostAttached ? consoleHostChannel : consoleDiscard;
+            mode = callHostChannel(hostChannel::probe, 0, 0) == hostChannel::attached ? ConsoleSink::hostChannel
+                                                                                      : ConsoleSink::discard;
         }
     }
 }

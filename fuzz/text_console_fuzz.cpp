@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t i = 0; i < screenCells; ++i) {
         screen[i] = blankCell;
     }
-    consoleSink = ConsoleSink::chooseOnFirstByte;
+    consoleSink = ConsoleSink::automatic;
     screenAddress = nullptr;
     cursorPos = 0;
     if (size >= 3) {
-        selectConsoleOutput(consoleScreen);
+        selectConsoleOutput(ConsoleSink::screen);
         cursorPos = (data[0] | data[1] << 8) % (screenCells + 1);
         data += 2;
         size -= 2;
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t written = 0;
         check(writeConsole(reinterpret_cast<const char*>(data), piece, &written));
         check(written == piece);
-        check(consoleSink == ConsoleSink::screenWriter);
+        check(consoleSink == ConsoleSink::screen);
         check(cursorPos >= 0 && cursorPos <= screenCells);
         data += piece;
         size -= piece;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the named Debian packages that dpkg does not already report as
 # installed; does nothing (and needs no network) when all are there.
-# Sourced or run: ensure-packages.sh PACKAGE...
+# Run it, do not source it (it exits): scripts/ensure-packages.sh PACKAGE...
+# apt's progress is kept quiet; one line says each package installed.
 set -euo pipefail
 missing=()
 for package in "$@"; do
@@ -12,7 +13,6 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
-echo "Installing missing Debian packages: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
@@ -22,5 +22,15 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq </dev/null
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# On failure apt's own words are shown, not thrown away.
+if ! "${sudo[@]}" apt-get update -qq </dev/null >"$log" 2>&1 ||
+    ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >>"$log" 2>&1; then
+    cat "$log" >&2
+    echo "error: installing ${missing[*]} failed" >&2
+    exit 1
+fi
+for package in "${missing[@]}"; do
+    echo "installed $package $(dpkg-query -W -f='${Version}' "$package")"
+done

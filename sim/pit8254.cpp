@@ -1,20 +1,8 @@
 #include "sim/pit8254.h"
 
-namespace {
+#include "sim/pit8254_control_word.h"
 
-constexpr int selectShift = 6;
-constexpr std::uint8_t selectReadBack = 3;
-constexpr std::uint8_t accessBits = 3 << 4;  // 00: the counter-latch command
-
-// Read-back: bits 5 and 4 are active low, bits 3-1 pick counters 2-0.
-constexpr std::uint8_t readBackSkipCount = 1 << 5;
-constexpr std::uint8_t readBackSkipStatus = 1 << 4;
-constexpr std::uint8_t readBackCounter(int channel)
-{
-    return static_cast<std::uint8_t>(1 << (channel + 1));
-}
-
-}  // namespace
+using namespace pit8254Word;
 
 void Pit8254::write(int reg, std::uint8_t value)
 {

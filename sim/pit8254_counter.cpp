@@ -3,28 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/pit8254_control_word.h"
+
+using namespace pit8254Word;
+
 namespace {
-
-// Mode-set word, bits 5-0.
-constexpr int accessShift = 4;
-constexpr std::uint8_t accessMask = 3;
-constexpr std::uint8_t accessLowOnly = 1;
-constexpr std::uint8_t accessHighOnly = 2;
-constexpr int modeShift = 1;
-constexpr std::uint8_t modeMask = 7;
-constexpr std::uint8_t bcdBit = 1 << 0;
-constexpr std::uint8_t programMask = 0x3F;
-
-// Status byte: OUT, null count, then the mode-set bits as programmed.
-constexpr std::uint8_t statusOut = 1 << 7;
-constexpr std::uint8_t statusNullCount = 1 << 6;
 
 // A count of 0 counts 65536 pulses.
 constexpr std::uint32_t span(std::uint16_t count)
 {
     return count == 0 ? 0x10000u : count;
 }
-
 
 }  // namespace
 

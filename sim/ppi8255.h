@@ -22,14 +22,12 @@ public:
     // outside world's lines where it does not.
     std::uint8_t pins(int port) const;
 
-    // Bits set where the port (or port C half) is an input.
-    std::uint8_t inputMask(int port) const { return inputMask_[port]; }
-
 private:
     void setMode(std::uint8_t word);
     void setResetPortCBit(std::uint8_t word);
 
-    // After reset every port is an input and every latch is clear.
+    // Bits set where the port (or port C half) is an input. After reset
+    // every port is an input and every latch is clear.
     std::uint8_t inputMask_[3] = {0xFF, 0xFF, 0xFF};
     std::uint8_t latch_[3] = {0, 0, 0};
     std::uint8_t inputLines_[3] = {0xFF, 0xFF, 0xFF};

@@ -66,7 +66,6 @@ public:
     // The counter/timer's pins as the bench sees them now. GATE is high
     // unless pulled low here.
     void setCounterGate(int channel, bool level);
-    bool counterGate(int channel) { return counterTimer_.counter(channel).gate(); }
     bool counterOut(int channel);
 
 private:

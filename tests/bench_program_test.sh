@@ -7,18 +7,8 @@ dio_walk=${DIO_WALK:?path to dio-walk}
 key_report=${KEY_REPORT:?path to key-report}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 walk="01 02 04 08 10 20 40 80 FE FD FB F7 EF DF BF 7F"
 

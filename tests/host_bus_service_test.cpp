@@ -5,7 +5,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "platform/linux/host_bus.h"
 #include "sim/sim_board.h"
 
@@ -30,6 +30,8 @@ protected:
     {
         board = SimBoard{};
         portBSeen.clear();
+        // A fresh bus: no count towards the next service left by another test.
+        hostBus() = HostBus{};
         hostBus().useSimulated(&board);
         hostBus().setService(recordPortB);
         saved_ = std::cout.rdbuf(&discard_);
@@ -61,12 +63,22 @@ TEST_F(HostBusServiceTest, ServiceSeesPortBAsAWholePassLeftIt)
     }
 }
 
+// With no pass boundary to wait for, the service comes one interval late:
+// at the 2048th access, not before, and not again until the 4096th.
 TEST_F(HostBusServiceTest, AccessesWithoutModeWordsAreServedToo)
 {
-    for (int read = 0; read < 3 * HostBus::serviceInterval; ++read) {
+    for (int read = 1; read < 2 * HostBus::serviceInterval; ++read) {
         hostBus().read(0x304);
     }
-    EXPECT_GE(portBSeen.size(), 1u);
+    EXPECT_EQ(portBSeen.size(), 0u);
+    hostBus().read(0x304);
+    EXPECT_EQ(portBSeen.size(), 1u);
+    for (int read = 0; read < 2 * HostBus::serviceInterval - 1; ++read) {
+        hostBus().read(0x304);
+    }
+    EXPECT_EQ(portBSeen.size(), 1u);
+    hostBus().read(0x304);
+    EXPECT_EQ(portBSeen.size(), 2u);
 }
 
 }  // namespace

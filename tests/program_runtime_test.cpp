@@ -8,7 +8,7 @@
 
 #include "board/ports.h"
 #include "console/text_console.h"
-#include "platform/linux/bench_terminal.h"
+#include "platform/linux/live_terminal.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/key_line_stream.h"
@@ -123,12 +123,12 @@ TEST(LiveKeys, KeysAndEditedLinesFromAPseudoTerminal)
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     SimBoard board;
     hostBus().useSimulated(&board);
-    BenchTerminalSetup setup;
+    LiveTerminalSetup setup;
     setup.keyboard = true;
     setup.keyboardFd = slave;
     setup.board = &board;
-    ASSERT_TRUE(startBenchTerminal(setup));
-    ASSERT_TRUE(benchTerminalReadsKeys());
+    ASSERT_TRUE(startLiveTerminal(setup));
+    ASSERT_TRUE(liveTerminalReadsKeys());
 
     ASSERT_EQ(write(master, "x\r", 2), 2);
     EXPECT_EQ(readKey(), 'x');
@@ -155,7 +155,7 @@ TEST(LiveKeys, KeysAndEditedLinesFromAPseudoTerminal)
     EXPECT_EQ(cells[2], blankCell);
     EXPECT_EQ(cursorPos, screenColumns);  // Enter moved on to the next row
 
-    stopBenchTerminal();
+    stopLiveTerminal();
     hostBus().useDirect();
     close(master);
     close(slave);

@@ -5,20 +5,8 @@ set -u
 prog=${ECHO_TEST:?path to echo-test}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
-
-hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 # Standard output is a pipe here, so the console takes the host channel.
 "$prog" --port-a 0x41 --passes 3 --trace "$work/trace" >"$work/out" 2>"$work/err"
@@ -92,7 +80,14 @@ kill -TERM $pid
 wait $pid
 check "SIGTERM exit status" 143 $?
 check "trace ends on a whole line" "" "$(tail -c1 "$work/trace" | tr -d '\n')"
-check "trace passes are whole" 1 "$(awk 'END { print (NR > 0) }' "$work/trace")"
+# Every line is the next access of a pass, in order; the signal may cut the
+# last pass short but never reorders or loses an access before it.
+whole_passes() {
+    awk 'BEGIN { split("W 0x307 0x90|R 0x304 0x41|W 0x305 0x41", pass, "|") }
+         $0 != pass[(NR - 1) % 3 + 1] { bad = 1 }
+         END { print (NR >= 3 && !bad) }' "$1"
+}
+check "trace passes are whole" 1 "$(whole_passes "$work/trace")"
 
 echo "$((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

@@ -7,16 +7,8 @@ prog=${ECHO_TEST:?path to echo-test}
 svg=${VCD_TO_SVG:?path to vcd-to-svg.py}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 # Port A's reads (time in us, value) from a trace: every access is 1 us.
 reads_of_a() { awk '{ if ($1 == "R" && $2 == "0x304") printf "%dus %s\n", NR - 1, $3 }' "$1"; }
@@ -53,7 +45,6 @@ check "ramp reads" "1us 0x00 4us 0x01 7us 0x02" "$(reads_of_a "$work/trace" | tr
 "$prog" --cable b-to-a --passes 3 --console host --trace "$work/trace" >"$work/out"
 check "b-to-a exits 0" 0 $?
 check "b-to-a: port A reads 0" "1us 0x00 4us 0x00 7us 0x00" "$(reads_of_a "$work/trace" | tr '\n' ' ' | sed 's/ $//')"
-hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 check "b-to-a: echoes 0" "53 54 41 52 54 3a 0d 0a 00 00 00" "$(hex "$work/out")"
 
 # Refusals: one line, exit 2, nothing run.

@@ -7,7 +7,7 @@
 
 #include "board/counter_channel.h"
 #include "board/ports.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 // The simulated 8254 seen through the port operations, as the program on the
 // bench sees the real chip. With the default rates one bus cycle is one CLK

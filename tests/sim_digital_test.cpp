@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/digital_port.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "board/ports.h"
 #include "sim/input_source.h"
 #include "sim/loopback_cable.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/ports.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 // The simulated 8255 and digital register, seen through the port operations
 // as the program on the bench sees the real chips.

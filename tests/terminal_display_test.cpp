@@ -12,8 +12,8 @@
 #include <string>
 
 #include "console/text_console.h"
-#include "platform/linux/bench_keyboard.h"
 #include "platform/linux/cp437.h"
+#include "platform/linux/live_keyboard.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_guard.h"
 #include "tests/support/vt_screen.h"
@@ -114,7 +114,7 @@ TEST_F(TerminalDisplayTest, TakesTheAlternateScreenAndGivesItBack)
     PseudoTerminal pty(80, 26);
     VtScreen screen(80, 26);
     display.start(pty.drawingFd());
-    display.refresh(cells, "status");
+    display.refresh(cells, "status", false);
     screen.feed(pty.drain());
     EXPECT_TRUE(screen.alternateScreen());
     EXPECT_FALSE(screen.cursorVisible());
@@ -135,7 +135,7 @@ TEST_F(TerminalDisplayTest, SlowTerminalDropsFramesAndCatchesUpLater)
     display.start(pty.drawingFd());
     for (int frame = 0; frame < 300; ++frame) {
         fill(static_cast<char>('A' + frame % 26));
-        display.refresh(cells, "");
+        display.refresh(cells, "", false);
     }
     EXPECT_GT(display.framesDropped(), 0u);
     EXPECT_LT(display.framesSent(), 300u);
@@ -144,7 +144,7 @@ TEST_F(TerminalDisplayTest, SlowTerminalDropsFramesAndCatchesUpLater)
     cells[1999] = cellAttribute | 0xDB;
     for (int attempt = 0; attempt < 100; ++attempt) {
         screen.feed(pty.drain());
-        display.refresh(cells, "");
+        display.refresh(cells, "", false);
     }
     screen.feed(pty.drain());
     expectShown(screen);
@@ -156,7 +156,7 @@ TEST_F(TerminalDisplayTest, SmallTerminalGetsOneLineAndAResizeRepaints)
     VtScreen screen(80, 26);
     fill('x');
     display.start(pty.drawingFd());
-    display.refresh(cells, "status");
+    display.refresh(cells, "status", false);
     screen.feed(pty.drain());
     EXPECT_EQ(screen.rowText(0), "echo-test needs an 80x25 terminal; this one is 60x20" + std::string(28, ' '));
     EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
@@ -165,26 +165,26 @@ TEST_F(TerminalDisplayTest, SmallTerminalGetsOneLineAndAResizeRepaints)
     // Exactly 80x25: the cells, no room for the status line.
     pty.resize(80, 25);
     std::raise(SIGWINCH);
-    display.refresh(cells, "status");
+    display.refresh(cells, "status", takeRepaintRequest());
     screen.feed(pty.drain());
     expectShown(screen);
     EXPECT_EQ(screen.rowText(25), std::string(80, ' '));
 
     pty.resize(100, 30);
     std::raise(SIGWINCH);
-    display.refresh(cells, "status");
+    display.refresh(cells, "status", takeRepaintRequest());
     screen.feed(pty.drain());
     expectShown(screen);
     EXPECT_EQ(screen.rowText(25).substr(0, 6), "status");
 }
 
-TEST(BenchKeyboard, ReadsEachKeyByteWithoutEchoAndPutsTheModeBack)
+TEST(LiveKeyboard, ReadsEachKeyByteWithoutEchoAndPutsTheModeBack)
 {
     PseudoTerminal pty(80, 26);
     termios before{};
     ASSERT_EQ(tcgetattr(pty.terminalFd(), &before), 0);
 
-    BenchKeyboard keyboard;
+    LiveKeyboard keyboard;
     ASSERT_TRUE(keyboard.start(pty.terminalFd()));
     termios during{};
     tcgetattr(pty.terminalFd(), &during);
@@ -213,10 +213,10 @@ TEST(BenchKeyboard, ReadsEachKeyByteWithoutEchoAndPutsTheModeBack)
     EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
 }
 
-TEST(BenchKeyboard, KeepsKeysInOrderAcrossAFullQueue)
+TEST(LiveKeyboard, KeepsKeysInOrderAcrossAFullQueue)
 {
     PseudoTerminal pty(80, 26);
-    BenchKeyboard keyboard;
+    LiveKeyboard keyboard;
     ASSERT_TRUE(keyboard.start(pty.terminalFd()));
     std::string typed;
     for (int i = 0; i < 600; ++i) {
@@ -238,11 +238,11 @@ TEST(BenchKeyboard, KeepsKeysInOrderAcrossAFullQueue)
     restoreTerminal();
 }
 
-TEST(BenchKeyboard, RefusesSomethingThatIsNoTerminal)
+TEST(LiveKeyboard, RefusesSomethingThatIsNoTerminal)
 {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    BenchKeyboard keyboard;
+    LiveKeyboard keyboard;
     EXPECT_FALSE(keyboard.start(pipeFds[0]));
     close(pipeFds[0]);
     close(pipeFds[1]);

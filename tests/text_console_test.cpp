@@ -31,7 +31,7 @@ void startConsole(bool hasScreen, bool hostAttached)
     host.hasScreen = hasScreen;
     host.hostAttached = hostAttached;
     host.cells.fill(0xDEAD);  // whatever the display held before
-    consoleSink = ConsoleSink::chooseOnFirstByte;
+    consoleSink = ConsoleSink::automatic;
     screenAddress = nullptr;
     cursorPos = 0;
 }
@@ -116,7 +116,7 @@ TEST(ScreenWriter, ControlBytesAndCharacters)
     for (const WriterCase& c : cases) {
         SCOPED_TRACE(c.name);
         startConsole(true, false);
-        ASSERT_EQ(selectConsoleOutput(consoleScreen), consoleScreen);
+        ASSERT_EQ(selectConsoleOutput(ConsoleSink::screen), ConsoleSink::screen);
         put("\f");
         for (const auto& [cell, value] : c.before) {
             host.cells[cell] = value;
@@ -149,7 +149,7 @@ TEST(ConsoleSelection, ScreenIsClearedBeforeTheFirstByte)
     put("START:\r\nA");
     expectScreen({{0, glyph('S')}, {1, glyph('T')}, {2, glyph('A')}, {3, glyph('R')}, {4, glyph('T')},
                   {5, glyph(':')}, {80, glyph('A')}});
-    EXPECT_EQ(consoleSink, ConsoleSink::screenWriter);
+    EXPECT_EQ(consoleSink, ConsoleSink::screen);
     EXPECT_EQ(host.screenQueries, 1);
     EXPECT_EQ(host.probes, 0);
     EXPECT_TRUE(host.hostBytes.empty());
@@ -187,23 +187,23 @@ TEST(ConsoleSelection, PlatformCodeMayAskForEachMode)
     struct Case {
         const char* name;
         bool hasScreen, hostAttached;
-        std::int32_t mode, chosen;
-        ConsoleSink sink;
+        std::int32_t mode;  // as platform code passes it
+        ConsoleSink chosen;
         int queries, probes;
     } const cases[] = {
-        {"discard", true, true, 1, 1, ConsoleSink::discard, 1, 0},
-        {"screen", true, true, 2, 2, ConsoleSink::screenWriter, 1, 0},
-        {"screen without one", false, true, 2, 1, ConsoleSink::discard, 2, 0},
-        {"host channel", true, true, 3, 3, ConsoleSink::hostChannel, 1, 1},
-        {"host channel without one", true, false, 3, 1, ConsoleSink::discard, 1, 1},
-        {"out of range is automatic", true, true, 7, 2, ConsoleSink::screenWriter, 1, 0},
-        {"negative is automatic", false, true, -1, 3, ConsoleSink::hostChannel, 2, 2},
+        {"discard", true, true, 1, ConsoleSink::discard, 1, 0},
+        {"screen", true, true, 2, ConsoleSink::screen, 1, 0},
+        {"screen without one", false, true, 2, ConsoleSink::discard, 2, 0},
+        {"host channel", true, true, 3, ConsoleSink::hostChannel, 1, 1},
+        {"host channel without one", true, false, 3, ConsoleSink::discard, 1, 1},
+        {"out of range is automatic", true, true, 7, ConsoleSink::screen, 1, 0},
+        {"negative is automatic", false, true, -1, ConsoleSink::hostChannel, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startConsole(c.hasScreen, c.hostAttached);
-        EXPECT_EQ(selectConsoleOutput(c.mode), c.chosen);
-        EXPECT_EQ(consoleSink, c.sink);
+        EXPECT_EQ(selectConsoleOutput(ConsoleSink{c.mode}), c.chosen);
+        EXPECT_EQ(consoleSink, c.chosen);
         EXPECT_EQ(host.screenQueries, c.queries);
         EXPECT_EQ(host.probes, c.probes);
     }
@@ -214,12 +214,12 @@ TEST(ConsoleSelection, TheScreenIsAskedForOnlyUntilFoundAndTheChoiceHolds)
     startConsole(true, false);
     put("A");
     put("B");
-    EXPECT_EQ(selectConsoleOutput(consoleScreen), consoleScreen);
+    EXPECT_EQ(selectConsoleOutput(ConsoleSink::screen), ConsoleSink::screen);
     EXPECT_EQ(host.screenQueries, 1);
     // Put back by platform code, the screen writer carries on where it was.
-    EXPECT_EQ(selectConsoleOutput(consoleDiscard), consoleDiscard);
+    EXPECT_EQ(selectConsoleOutput(ConsoleSink::discard), ConsoleSink::discard);
     put("C");
-    selectConsoleOutput(consoleScreen);
+    selectConsoleOutput(ConsoleSink::screen);
     put("D");
     expectScreen({{0, glyph('A')}, {1, glyph('B')}, {2, glyph('D')}});
 }

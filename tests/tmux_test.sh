@@ -10,22 +10,8 @@ work=$(mktemp -d)
 # A server of its own, its socket in the scratch directory.
 tmux_() { tmux -u -S "$work/tmux" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-checks=0
-
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-}
-
-check() {  # check NAME EXPECTED ACTUAL
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        fail "$1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-    fi
-}
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 row() { tmux_ capture-pane -p -t "$1" | sed -n "$(($2 + 1))p"; }
 pane_flag() { tmux_ display-message -p -t "$1" "#{$2}"; }

@@ -10,7 +10,7 @@
 
 #include "board/ports.h"
 #include "sim/vcd_writer.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 namespace {
 

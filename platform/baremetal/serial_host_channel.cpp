@@ -4,25 +4,17 @@
 #include "platform/baremetal/com1.h"
 #include "platform/x86/port_instructions.h"
 
-namespace {
-
-constexpr std::int32_t probe = 0;
-constexpr std::int32_t putChar = 1;
-constexpr std::int32_t hostAttached = -1;
-
-}  // namespace
-
 // The byte is sent by polling.
 std::int32_t callHostChannel(std::int32_t function, std::int32_t arg1, std::int32_t)
 {
     switch (function) {
-    case probe:
+    case hostChannel::probe:
         if (!com1::present()) {
             return 0;
         }
         com1::setUpLine();
-        return hostAttached;
-    case putChar:
+        return hostChannel::attached;
+    case hostChannel::putChar:
         while ((inByte(com1::lineStatus) & com1::transmitHoldingEmpty) == 0) {
         }
         outByte(com1::transmitHolding, static_cast<std::uint8_t>(arg1));

@@ -22,6 +22,13 @@ constexpr std::uint8_t colourAddressing = 0x01;
 
 constexpr std::uintptr_t colourTextBuffer = 0xB8000;
 
+// CRT controller (colour): cursor start register, bit 5 turns the hardware
+// cursor off.
+constexpr std::uint16_t crtIndex = 0x3D4;
+constexpr std::uint16_t crtData = 0x3D5;
+constexpr std::uint8_t cursorStart = 0x0A;
+constexpr std::uint8_t cursorOff = 1 << 5;
+
 // The VGA text buffer is there only if a VGA-compatible adapter answers and
 // is in a colour text mode with its buffer at 0xB8000. Without an adapter
 // the ports float, so the index register must first hold what was written
@@ -40,7 +47,15 @@ std::uint16_t* vgaTextBuffer(bool& adapterFound)
     const bool textMode = (graphicsMode & graphicsModeBit) == 0;
     const bool atB8000 = (graphicsMode & memoryMapBits) == memoryMapB8000;
     const bool colour = (inByte(miscellaneousOutputRead) & colourAddressing) != 0;
-    return textMode && atB8000 && colour ? reinterpret_cast<std::uint16_t*>(colourTextBuffer) : nullptr;
+    if (!textMode || !atB8000 || !colour) {
+        return nullptr;
+    }
+    // The console keeps no cursor of its own; the one the BIOS left would
+    // blink under the echoed text. Asked once, when the console takes the
+    // screen.
+    outByte(crtIndex, cursorStart);
+    outByte(crtData, cursorOff);
+    return reinterpret_cast<std::uint16_t*>(colourTextBuffer);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/linux/console_stream.h"
 
-#include <cstdint>
 #include <iostream>
 #include <streambuf>
 
@@ -9,7 +8,7 @@
 namespace {
 
 // No put area, so every character reaches overflow() the moment it is
-// inserted. Text mode converts the line feed and nothing else.
+// inserted; writeConsoleText does the text mode.
 class ConsoleStreamBuf : public std::streambuf {
 protected:
     int_type overflow(int_type ch) override
@@ -17,13 +16,7 @@ protected:
         if (traits_type::eq_int_type(ch, traits_type::eof())) {
             return traits_type::not_eof(ch);
         }
-        const char c = traits_type::to_char_type(ch);
-        std::uint32_t written = 0;
-        if (c == '\n') {
-            writeConsole("\r\n", 2, &written);
-        } else {
-            writeConsole(&c, 1, &written);
-        }
+        writeConsoleText(traits_type::to_char_type(ch));
         return ch;
     }
 

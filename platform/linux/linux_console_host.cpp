@@ -36,10 +36,10 @@ std::int32_t callHostChannel(std::int32_t function, std::int32_t arg1, std::int3
     if (!answerHostChannel) {
         return 0;
     }
-    if (function == 0) {
-        return -1;
+    if (function == hostChannel::probe) {
+        return hostChannel::attached;
     }
-    if (function == 1) {
+    if (function == hostChannel::putChar) {
         // One byte, unbuffered and unconverted.
         const char byte = static_cast<char>(arg1);
         while (write(STDOUT_FILENO, &byte, 1) < 0 && errno == EINTR) {

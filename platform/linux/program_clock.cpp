@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/linux/bench_terminal.h"
+#include "platform/linux/live_terminal.h"
 #include "platform/linux/host_bus.h"
 #include "platform/runtime.h"
 #include "sim/sim_board.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint64_t nanosecondsPerMicrosecond = 1000;
 constexpr std::uint64_t nanosecondsPerSecond = 1000000000;
 // The live screen keeps drawing while a program sleeps.
-constexpr std::uint64_t sleepSliceNs = nanosecondsPerSecond / benchFramesPerSecond;
+constexpr std::uint64_t sleepSliceNs = nanosecondsPerSecond / liveFramesPerSecond;
 
 SimBoard* board = nullptr;
 std::uint64_t startCycles = 0;
@@ -68,6 +68,6 @@ void waitMicroseconds(std::uint64_t microseconds)
                              static_cast<long>(slice % nanosecondsPerSecond)};
         nanosleep(&pause, nullptr);
         endRunOnStopSignal();
-        serviceBenchTerminalNow();
+        serviceLiveTerminalNow();
     }
 }

@@ -7,16 +7,17 @@
 
 #include "console/text_console.h"
 #include "platform/bench_program.h"
-#include "platform/linux/bench_terminal.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/direct_ports.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
 #include "platform/linux/key_line_stream.h"
 #include "platform/linux/linux_console_host.h"
+#include "platform/linux/live_terminal.h"
 #include "platform/linux/program_clock.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/sim_bench_setup.h"
+#include "platform/linux/terminal_display.h"
 #include "sim/sim_board.h"
 
 // The Linux host's start-up for any bench program: the host's options, the
@@ -151,17 +152,21 @@ int main(int argc, char** argv)
 
     // Drawn live where someone watches; on the simulated board without
     // fixed lines, the keyboard drives port A.
-    BenchTerminalSetup bench;
-    bench.display = terminal && (options.console == ConsoleChoice::automatic || options.console == ConsoleChoice::screen);
-    bench.keyboard = options.board == BoardChoice::simulated && !simBenchDrivesPortA(options) && terminal && isatty(STDIN_FILENO) != 0;
-    bench.board = options.board == BoardChoice::simulated ? &board : nullptr;
+    static TerminalDisplay display;
+    LiveTerminalSetup live;
+    if (terminal && (options.console == ConsoleChoice::automatic || options.console == ConsoleChoice::screen)) {
+        live.display = &display;
+    }
+    live.keyboard = options.board == BoardChoice::simulated && !simBenchDrivesPortA(options) && terminal
+                    && isatty(STDIN_FILENO) != 0;
+    live.board = options.board == BoardChoice::simulated ? &board : nullptr;
 
     catchStopSignals();
-    if ((bench.display || bench.keyboard) && !startBenchTerminal(bench)) {
+    if ((live.display != nullptr || live.keyboard) && !startLiveTerminal(live)) {
         return 1;
     }
     bindStandardOutput();
-    bindStandardInput(benchTerminalReadsKeys());
+    bindStandardInput(liveTerminalReadsKeys());
     std::vector<char*> arguments = programArguments(argc, argv, parsed.programArguments);
     int exitCode = 0;
     bool returned = false;
@@ -171,9 +176,9 @@ int main(int argc, char** argv)
     } catch (const RunEnded& ended) {
         exitCode = ended.exitCode;
     }
-    stopBenchTerminal();
+    stopLiveTerminal();
     // A program that ended by itself leaves its last screen in the shell's.
-    if (returned && bench.display && !writeScreenText(stdout, hostScreenCells())) {
+    if (returned && live.display != nullptr && !writeScreenText(stdout, hostScreenCells())) {
         exitCode = exitCode == 0 ? 1 : exitCode;
     }
     exitCode = finishSimBench(exitCode);
@@ -182,9 +187,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: --trace: writing '%s' failed\n", name, options.tracePath.c_str());
         exitCode = exitCode == 0 ? 1 : exitCode;
     }
-    if (screenDump != nullptr && (!writeScreenDump(screenDump) | (std::fclose(screenDump) != 0))) {
-        std::fprintf(stderr, "%s: --screen-dump: writing '%s' failed\n", name, options.screenDumpPath.c_str());
-        exitCode = exitCode == 0 ? 1 : exitCode;
+    if (screenDump != nullptr) {
+        // The file is closed even when the write failed.
+        const bool written = writeScreenDump(screenDump);
+        const bool closed = std::fclose(screenDump) == 0;
+        if (!written || !closed) {
+            std::fprintf(stderr, "%s: --screen-dump: writing '%s' failed\n", name, options.screenDumpPath.c_str());
+            exitCode = exitCode == 0 ? 1 : exitCode;
+        }
     }
     return exitCode;
 }

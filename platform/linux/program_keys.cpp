@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/linux/bench_terminal.h"
+#include "platform/linux/live_terminal.h"
 #include "platform/linux/host_bus.h"
 #include "platform/runtime.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 constexpr int keysFd = STDIN_FILENO;
 // Frames keep coming while a program waits for a key.
-constexpr int waitSliceMs = 1000 / static_cast<int>(benchFramesPerSecond);
+constexpr int waitSliceMs = 1000 / static_cast<int>(liveFramesPerSecond);
 
 std::uint8_t pending[256];
 int pendingAt = 0;
@@ -77,8 +77,8 @@ int pollKey()
     if (pendingAt < pendingEnd) {
         return takePending();
     }
-    if (benchTerminalReadsKeys()) {
-        const auto key = takeBenchTerminalKey();
+    if (liveTerminalReadsKeys()) {
+        const auto key = takeLiveTerminalKey();
         return key ? *key : -1;
     }
     return fillPending(0) ? takePending() : -1;
@@ -86,10 +86,10 @@ int pollKey()
 
 bool keyWaiting()
 {
-    if (benchTerminalReadsKeys()) {
+    if (liveTerminalReadsKeys()) {
         // The key looked at stays for the next read.
         if (pendingAt == pendingEnd) {
-            if (const auto key = takeBenchTerminalKey()) {
+            if (const auto key = takeLiveTerminalKey()) {
                 pending[0] = *key;
                 pendingAt = 0;
                 pendingEnd = 1;
@@ -104,14 +104,14 @@ int readKey()
 {
     for (;;) {
         endRunOnStopSignal();
-        if (benchTerminalReadsKeys()) {
+        if (liveTerminalReadsKeys()) {
             if (pendingAt < pendingEnd) {
                 return takePending();
             }
-            if (const auto key = takeBenchTerminalKey()) {
+            if (const auto key = takeLiveTerminalKey()) {
                 return *key;
             }
-            serviceBenchTerminalNow();
+            serviceLiveTerminalNow();
             pollfd in{keysFd, POLLIN, 0};
             poll(&in, 1, waitSliceMs);
             continue;

@@ -64,13 +64,12 @@ bool TerminalDisplay::flushPending()
     return true;
 }
 
-void TerminalDisplay::refresh(const std::uint16_t* cells, std::string_view status)
+void TerminalDisplay::refresh(const std::uint16_t* cells, std::string_view status, bool repaint)
 {
     if (fd_ < 0 || broken_) {
         return;
     }
-    if (terminalRepaintWanted != 0) {
-        terminalRepaintWanted = 0;
+    if (repaint) {
         measure();
     }
     if (!flushPending()) {

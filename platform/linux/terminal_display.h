@@ -21,8 +21,10 @@ public:
 
     // One frame: the changed cells and the status line (shown only when the
     // terminal has a row for it), or as much of the last frame as the
-    // terminal now takes. The caller keeps to the frame rate.
-    void refresh(const std::uint16_t* cells, std::string_view status);
+    // terminal now takes. repaint: the terminal was resized or its picture
+    // lost (takeRepaintRequest), so measure it and draw it all anew. The
+    // caller keeps to the frame rate.
+    void refresh(const std::uint16_t* cells, std::string_view status, bool repaint);
 
     std::uint64_t bytesSent() const { return bytesSent_; }
     std::uint64_t framesSent() const { return framesSent_; }

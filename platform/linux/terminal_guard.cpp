@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <initializer_list>
 
-volatile std::sig_atomic_t terminalRepaintWanted = 0;
-
 namespace {
+
+volatile std::sig_atomic_t terminalRepaintWanted = 0;
 
 constexpr char enterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // CAN first: it ends an escape sequence the last frame may have left half
@@ -161,4 +162,13 @@ void restoreTerminal()
         tcsetattr(modeFd, TCSANOW, &savedMode);
         tcflush(modeFd, TCIFLUSH);
     }
+}
+
+bool takeRepaintRequest()
+{
+    if (terminalRepaintWanted == 0) {
+        return false;
+    }
+    terminalRepaintWanted = 0;
+    return true;
 }

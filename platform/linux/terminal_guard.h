@@ -2,8 +2,6 @@
 
 #include <termios.h>
 
-#include <csignal>
-
 // Leaves the terminal as the program found it however the run ends: after
 // the last pass, on a stop signal, when the program crashes or aborts, and
 // for as long as it is suspended with Ctrl-Z. Everything here is safe to
@@ -20,6 +18,6 @@ void takeTerminalMode(int fd, const termios& saved, const termios& mode);
 // slow to take it.
 void restoreTerminal();
 
-// Set when the terminal's picture has to be drawn anew: after a resize, or
-// after the program was suspended and continued.
-extern volatile std::sig_atomic_t terminalRepaintWanted;
+// True once after the terminal's picture has to be drawn anew: after a
+// resize, or after the program was suspended and continued.
+bool takeRepaintRequest();

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "The board is reached with the x86 in and out instructions: build for x86 (i386 or x86_64)."
+#endif
+
 // The x86 byte-wide port instructions, one access each. The caller must
 // hold the I/O privilege for the port.
 inline void outByte(std::uint16_t port, std::uint8_t value)

@@ -14,7 +14,8 @@ cache=${KERNEL_CACHE:?folder for the downloaded kernel}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
+# shellcheck source=tests/lib.sh
+source "$here/../lib.sh"
 guest_seconds=60
 
 if ! kernel=$("$here/debian_kernel.sh" "$cache"); then
@@ -48,15 +49,8 @@ boot() {  # boot NAME PORT-A-BYTE INIT-ARGUMENTS...; leaves NAME/{serial,port-a,
     echo $? >"$dir/status"
 }
 
-hex() { od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
-repeat() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
 hex_times() { repeat "$1" "$2" | hex; }  # hex_times BYTES N: BYTES N times, in hex
 visible() { cat -v | sed -z 's/\n/^J/g'; }
-
-fail() {  # fail NAME MESSAGE
-    failures=$((failures + 1))
-    echo "FAIL: $1: $2"
-}
 
 show_guest() {  # show_guest NAME: what the guest's serial line and QEMU said
     echo "  serial console of $1 (last lines):"

@@ -6,16 +6,8 @@ set -u
 : "${RUN_QEMU:?path to scripts/run-qemu.sh}" "${IMAGE_DIR:?folder of echo-test.elf}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 finish() {
     if [ "$failures" -ne 0 ]; then
@@ -36,10 +28,7 @@ distinct_bytes() { od -An -v -tx1 "$1" | tr -s ' ' '\n' | sed '/^$/d' | sort -u 
 # attribute in the high byte, character in the low ("0741").
 cells() { od -An -v -tx2 -w2 "$1" | tr -d ' '; }
 
-repeat() {  # repeat CELL COUNT: COUNT lines of CELL
-    local i
-    for ((i = 0; i < $2; ++i)); do echo "$1"; done
-}
+cell_lines() { repeat "$1"$'\n' "$2"; }  # cell_lines CELL COUNT: COUNT lines of CELL
 
 blank=0720
 
@@ -47,7 +36,7 @@ blank=0720
 banner_row() {
     local c
     for c in 53 54 41 52 54 3a; do echo "07$c"; done
-    repeat "$blank" 74
+    cell_lines "$blank" 74
 }
 
 # The screen after the banner and PASSES echoes of a glyph byte (no control
@@ -57,12 +46,12 @@ screen_after() {  # screen_after GLYPH_HEX PASSES
     local glyph=07$1 used=$((80 + $2))
     if [ "$used" -le 2000 ]; then
         banner_row
-        repeat "$glyph" "$2"
-        repeat "$blank" $((2000 - used))
+        cell_lines "$glyph" "$2"
+        cell_lines "$blank" $((2000 - used))
     else
         local last_row=$(((used - 2001) % 80 + 1))
-        repeat "$glyph" $((1920 + last_row))
-        repeat "$blank" $((80 - last_row))
+        cell_lines "$glyph" $((1920 + last_row))
+        cell_lines "$blank" $((80 - last_row))
     fi
 }
 

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "board/ports.h"
 
 // Linked in place of the echo routine: reports on port B what the start-up

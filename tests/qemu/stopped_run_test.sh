@@ -80,7 +80,7 @@ wrong-magic | wrong-magic-serial)
     if [ "$1" = wrong-magic ]; then
         run_under_gdb "$elf" "$commands" detach --seconds 1 --screen-dump "$work/screen" "${recordings[@]}"
         { for ((i = 0; i < ${#message}; ++i)); do printf '07%02x\n' "'${message:i:1}"; done
-          repeat "$blank" $((2000 - ${#message})); } >"$work/expected"
+          cell_lines "$blank" $((2000 - ${#message})); } >"$work/expected"
         check_screen "the message alone on row 0" "$work/screen" "$work/expected"
     else
         run_under_gdb "$elf" "$commands" detach --seconds 1 --no-display --serial "$work/serial" "${recordings[@]}"

@@ -44,7 +44,7 @@ check_scrolled_screen() {  # check_scrolled_screen GLYPH_HEX
     check_scrolled_cells "$1"
 }
 check_scrolled_cells() {  # check_scrolled_cells GLYPH_HEX   (cells in $work/screen.cells)
-    repeat "07$1" 1920 >"$work/expected"
+    cell_lines "07$1" 1920 >"$work/expected"
     head -n 1920 "$work/screen.cells" >"$work/rows"
     check_cells "rows 0-23 all 0x07$1" "$work/expected" "$work/rows"
     check "row 24 holds only glyphs and blanks" yes \
@@ -76,7 +76,7 @@ uefi-screen)
 uefi-banner)
     # Carriage returns echo nothing visible: START: stays, alone on row 0.
     run_uefi 0d --screenshot "$work/screen.png"
-    { banner_row; repeat "$blank" 1920; } >"$work/expected"
+    { banner_row; cell_lines "$blank" 1920; } >"$work/expected"
     check_cells "START: alone on the framebuffer" "$work/expected" "$work/screen.cells"
     ;;
 uefi-no-display)
@@ -107,7 +107,7 @@ screen-0a | screen-0c)
     # machine stops, the screen is blank, START: long gone.
     byte=${1#screen-}
     run_echo "$byte" --screen-dump "$work/screen"
-    repeat "$blank" 2000 >"$work/expected"
+    cell_lines "$blank" 2000 >"$work/expected"
     check_screen "blank screen" "$work/screen" "$work/expected"
     ;;
 serial)

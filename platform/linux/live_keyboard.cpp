@@ -1,4 +1,4 @@
-#include "platform/linux/bench_keyboard.h"
+#include "platform/linux/live_keyboard.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "platform/linux/terminal_guard.h"
 
-bool BenchKeyboard::start(int fd)
+bool LiveKeyboard::start(int fd)
 {
     termios saved{};
     if (tcgetattr(fd, &saved) != 0) {
@@ -26,7 +26,7 @@ bool BenchKeyboard::start(int fd)
     return true;
 }
 
-void BenchKeyboard::poll()
+void LiveKeyboard::poll()
 {
     if (fd_ < 0) {
         return;
@@ -44,7 +44,7 @@ void BenchKeyboard::poll()
     }
 }
 
-std::optional<std::uint8_t> BenchKeyboard::nextKey()
+std::optional<std::uint8_t> LiveKeyboard::nextKey()
 {
     if (head_ == tail_) {
         return std::nullopt;

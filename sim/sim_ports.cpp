@@ -1,4 +1,4 @@
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 #include "board/ports.h"
 

@@ -1,4 +1,4 @@
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 
 #include <cstdint>
 #include <cstdlib>

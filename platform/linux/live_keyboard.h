@@ -5,7 +5,7 @@
 
 // The simulated bench's keyboard: the bytes of the keys typed on a terminal,
 // read without echo, without waiting for Enter and without waiting at all.
-class BenchKeyboard {
+class LiveKeyboard {
 public:
     // Puts the terminal behind fd into that mode (Ctrl-C and the other
     // signal keys still signal); terminal_guard puts the old mode back.

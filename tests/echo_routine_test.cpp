@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/echo_test.h"
+#include "app/echo_routine.h"
 #include "tests/support/port_recorder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/bench_terminal.h"
+#include "platform/linux/live_terminal.h"
 
 #include <fcntl.h>
 
@@ -7,19 +7,19 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/linux/bench_keyboard.h"
 #include "platform/linux/frame_clock.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/linux_console_host.h"
+#include "platform/linux/live_keyboard.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_guard.h"
 #include "sim/sim_board.h"
 
 namespace {
 
-TerminalDisplay display;
-BenchKeyboard keyboard;
-FrameClock frameClock(benchFramesPerSecond);
+TerminalDisplay* display = nullptr;
+LiveKeyboard keyboard;
+FrameClock frameClock(liveFramesPerSecond);
 int displayFd = -1;
 bool keysSetPortA = false;
 bool readingKeys = false;
@@ -59,7 +59,7 @@ void setPortA(std::uint8_t key)
 // Runs between two passes. A key typed waits here for the next call, so
 // each byte of a quick burst (an arrow key's escape sequence, a paste) is
 // on the lines for a while.
-void serviceBenchTerminal()
+void serviceLiveTerminal()
 {
     if (keysSetPortA && !programTakesKeys) {
         if (const auto key = keyboard.nextKey()) {
@@ -77,7 +77,7 @@ void serviceBenchTerminal()
         }
     }
     if (displayFd >= 0) {
-        display.refresh(hostScreenCells(), statusLine());
+        display->refresh(hostScreenCells(), statusLine(), takeRepaintRequest());
     }
 }
 
@@ -101,19 +101,20 @@ int openDrawingTerminal(int fd)
 
 }  // namespace
 
-bool startBenchTerminal(const BenchTerminalSetup& setup)
+bool startLiveTerminal(const LiveTerminalSetup& setup)
 {
     board = setup.board;
-    if (setup.display) {
+    display = setup.display;
+    if (display != nullptr) {
         displayFd = openDrawingTerminal(setup.displayFd);
         if (displayFd < 0) {
             return false;
         }
-        display.start(displayFd);
+        display->start(displayFd);
     }
     // Keys are read, and dropped when they drive nothing, whenever the
     // screen is drawn: echoed by the terminal they would spoil the picture.
-    readingKeys = (setup.keyboard || setup.display) && keyboard.start(setup.keyboardFd);
+    readingKeys = (setup.keyboard || display != nullptr) && keyboard.start(setup.keyboardFd);
     keysSetPortA = readingKeys && setup.keyboard && board != nullptr;
     if (keysSetPortA) {
         // Keys typed before the start count: the first is on the lines for
@@ -123,11 +124,11 @@ bool startBenchTerminal(const BenchTerminalSetup& setup)
             setPortA(*key);
         }
     }
-    hostBus().setService(serviceBenchTerminal);
+    hostBus().setService(serviceLiveTerminal);
     return true;
 }
 
-void stopBenchTerminal()
+void stopLiveTerminal()
 {
     hostBus().setService(nullptr);
     restoreTerminal();
@@ -138,26 +139,21 @@ void stopBenchTerminal()
     }
 }
 
-const TerminalDisplay& benchTerminalDisplay()
-{
-    return display;
-}
-
-bool benchTerminalReadsKeys()
+bool liveTerminalReadsKeys()
 {
     return readingKeys;
 }
 
-std::optional<std::uint8_t> takeBenchTerminalKey()
+std::optional<std::uint8_t> takeLiveTerminalKey()
 {
     programTakesKeys = true;
     keyboard.poll();
     return keyboard.nextKey();
 }
 
-void serviceBenchTerminalNow()
+void serviceLiveTerminalNow()
 {
     if (readingKeys || displayFd >= 0) {
-        serviceBenchTerminal();
+        serviceLiveTerminal();
     }
 }

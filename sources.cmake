@@ -1,0 +1,8 @@
+# The system's own code: the same sources on every host, listed once for the
+# Linux build (CMakeLists.txt), the bootable image's sub-build and the fuzz
+# build.
+set(echoBoardSources
+  ${CMAKE_CURRENT_LIST_DIR}/board/digital_port.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/board/counter_channel.cpp)
+set(echoConsoleSources ${CMAKE_CURRENT_LIST_DIR}/console/text_console.cpp)
+set(echoAppSources ${CMAKE_CURRENT_LIST_DIR}/app/echo_routine.cpp)

@@ -38,6 +38,14 @@ check "one step matches the fixed inputs" 1 $?
 check "only the first step ok" "step  1 ok" "$(grep -c '  ok ' "$work/out" | sed 's/^1$/step  1 ok/')"
 check "summary counts 15 mismatches" "dio-walk: 15 of 16 steps MISMATCH" "$(tail -n1 "$work/out" | tr -d '\r')"
 
+# With the loopback cable from the outputs to the inputs every step reads
+# back what it wrote.
+"$dio_walk" --cable dio-out-to-in --trace "$work/trace" 1 >"$work/out"
+check "dio-walk with the cable exits 0" 0 $?
+check "no step off with the cable" 0 "$(grep -c MISMATCH "$work/out")"
+check "each pattern read back" \
+    "$(for p in $walk; do printf 'W 0x300 0x%s\nR 0x300 0x%s\n' "$p" "$p"; done)" "$(cat "$work/trace")"
+
 # The program's bad argument is its own one line and exit 2; the host's
 # stay the host's.
 for args in "0" "abc" "10 20" "-- -1"; do

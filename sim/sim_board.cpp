@@ -83,7 +83,11 @@ std::uint8_t SimBoard::read(std::uint16_t address)
         if (source != nullptr) {
             source->readEnded(nowNs());
         }
-        afterAccess(accessNs, false);
+        // A read moves no pin: only inputs that moved at this access, or a
+        // counter edge falling on it, are left to tell.
+        if (settledAtNow_ || !countersQuiet_) {
+            afterAccess(accessNs, false);
+        }
     }
     return value;
 }
@@ -229,6 +233,12 @@ void SimBoard::settleInputs(std::uint64_t nowNs)
     }
 }
 
+std::uint32_t SimBoard::inputLevels() const
+{
+    return std::uint32_t{ppi_.inputLines(Ppi8255::portA)} | std::uint32_t{ppi_.inputLines(Ppi8255::portC)} << 8
+           | std::uint32_t{digitalRegister_.read()} << 16;
+}
+
 void SimBoard::settleTime()
 {
     const std::uint64_t now = nowNs();
@@ -261,7 +271,9 @@ void SimBoard::settleTime()
     if (!countersQuiet_) {
         catchUpCounters();  // no edge is left before now
     }
+    const std::uint32_t before = inputLevels();
     settleInputs(now);
+    settledAtNow_ = inputLevels() != before;
     // What changed at now itself is told with the access, or by
     // observeUntilNow().
 }

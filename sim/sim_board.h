@@ -75,6 +75,7 @@ private:
     // Before an access: inputs and, when observed, every change up to now.
     void settleTime();
     void settleInputs(std::uint64_t nowNs);
+    std::uint32_t inputLevels() const;
     void afterAccess(std::uint64_t accessNs, bool wrote);
     void observe(std::uint64_t timeNs);
     std::uint64_t linesAsTheyStand() const;
@@ -86,6 +87,7 @@ private:
     LineObserver* observer_ = nullptr;
     std::uint64_t observedNs_ = 0;     // changes up to here are told
     std::uint64_t observedLines_ = 0;  // as last told
+    bool settledAtNow_ = true;  // inputs moved when the last access settled time
     // No counter's OUT can change before the next counter access or GATE
     // edge, so an observed access need not run them.
     bool countersQuiet_ = false;

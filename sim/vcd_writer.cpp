@@ -1,8 +1,10 @@
 #include "sim/vcd_writer.h"
 
-namespace {
+#include <algorithm>
+#include <cstring>
+#include <string>
 
-constexpr std::size_t flushAt = 1 << 16;
+namespace {
 
 // One printable character per wire, '!' onwards, as VCD identifiers go.
 char wireId(int bit)
@@ -21,22 +23,38 @@ void appendLevel(std::string& out, std::uint64_t lines, int bit)
 
 void VcdWriter::writeHeader(std::uint64_t lines)
 {
-    buffer_ += "$version echo-test simulated board $end\n$timescale 1ns $end\n$scope module board $end\n";
+    std::string header;
+    header += "$version echo-test simulated board $end\n$timescale 1ns $end\n$scope module board $end\n";
     for (int bit = 0; bit < boardLines::count; ++bit) {
-        buffer_ += "$var wire 1 ";
-        buffer_ += wireId(bit);
-        buffer_ += ' ';
-        buffer_ += boardLines::names[bit];
-        buffer_ += " $end\n";
+        header += "$var wire 1 ";
+        header += wireId(bit);
+        header += ' ';
+        header += boardLines::names[bit];
+        header += " $end\n";
     }
-    buffer_ += "$upscope $end\n$enddefinitions $end\n";
-    buffer_ += '#';
-    buffer_ += std::to_string(lastTimeNs_);
-    buffer_ += "\n$dumpvars\n";
+    header += "$upscope $end\n$enddefinitions $end\n";
+    header += '#';
+    header += std::to_string(lastTimeNs_);
+    header += "\n$dumpvars\n";
     for (int bit = 0; bit < boardLines::count; ++bit) {
-        appendLevel(buffer_, lines, bit);
+        appendLevel(header, lines, bit);
     }
-    buffer_ += "$end\n";
+    header += "$end\n";
+    append(header.data(), header.size());
+}
+
+void VcdWriter::append(const char* text, std::size_t size)
+{
+    while (size > 0) {
+        const std::size_t part = std::min(size, room - used_);
+        std::memcpy(buffer_.get() + used_, text, part);
+        used_ += part;
+        text += part;
+        size -= part;
+        if (used_ >= flushAt) {
+            flush();
+        }
+    }
 }
 
 void VcdWriter::writeTime(std::uint64_t timeNs)
@@ -45,16 +63,29 @@ void VcdWriter::writeTime(std::uint64_t timeNs)
         return;
     }
     lastTimeNs_ = timeNs;
+    // Two digits a step: a time is written at every change.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[24];
     char* end = digits + sizeof digits;
     char* start = end;
     *--start = '\n';
-    do {
-        *--start = static_cast<char>('0' + timeNs % 10);
-        timeNs /= 10;
-    } while (timeNs != 0);
+    while (timeNs >= 100) {
+        const auto pair = static_cast<std::size_t>(timeNs % 100) * 2;
+        timeNs /= 100;
+        *--start = pairs[pair + 1];
+        *--start = pairs[pair];
+    }
+    if (timeNs >= 10) {
+        *--start = pairs[timeNs * 2 + 1];
+        *--start = pairs[timeNs * 2];
+    } else {
+        *--start = static_cast<char>('0' + timeNs);
+    }
     *--start = '#';
-    buffer_.append(start, end);
+    append(start, static_cast<std::size_t>(end - start));
 }
 
 void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
@@ -63,7 +94,6 @@ void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
         started_ = true;
         lastTimeNs_ = timeNs;
         lines_ = lines;
-        buffer_.reserve(flushAt + 4096);
         writeHeader(lines);
         return;
     }
@@ -77,11 +107,8 @@ void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
         *out++ = wireId(bit);
         *out++ = '\n';
     }
-    buffer_.append(levels, out);
+    append(levels, static_cast<std::size_t>(out - levels));
     lines_ = lines;
-    if (buffer_.size() >= flushAt) {
-        flush();
-    }
 }
 
 bool VcdWriter::finish(std::uint64_t endNs)
@@ -102,12 +129,12 @@ bool VcdWriter::finish(std::uint64_t endNs)
 
 void VcdWriter::flush()
 {
-    if (buffer_.empty()) {
+    if (used_ == 0) {
         return;
     }
-    if (!failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (!failed_ && std::fwrite(buffer_.get(), 1, used_, file_) != used_) {
         failed_ = true;
     }
-    bytesWritten_ += buffer_.size();
-    buffer_.clear();
+    bytesWritten_ += used_;
+    used_ = 0;
 }

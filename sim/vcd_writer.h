@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
-#include <string>
+#include <memory>
 
 #include "sim/board_lines.h"
 
@@ -23,15 +24,22 @@ public:
     // there) and flushes it. False if any write failed.
     bool finish(std::uint64_t endNs);
 
-    std::uint64_t bytesWritten() const { return bytesWritten_ + buffer_.size(); }
+    std::uint64_t bytesWritten() const { return bytesWritten_ + used_; }
 
 private:
     void writeHeader(std::uint64_t lines);
     void writeTime(std::uint64_t timeNs);
+    void append(const char* text, std::size_t size);
     void flush();
 
+    // A change is a few dozen bytes: they go into a plain buffer, written
+    // out once it holds flushAt.
+    static constexpr std::size_t flushAt = 1 << 16;
+    static constexpr std::size_t room = flushAt + 4096;
+
     std::FILE* file_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(room);
+    std::size_t used_ = 0;
     bool started_ = false;
     bool failed_ = false;
     std::uint64_t lastTimeNs_ = 0;

@@ -75,6 +75,9 @@ int readEditedLine(const char* prompt, char* line, int size)
     int count = 0;
     const char* text = el_gets(editor, &count);
     if (stopSignal != 0) {
+        // The half-typed line stays as it was, the shell's prompt below it.
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
         throw RunEnded{128 + stopSignal};
     }
     if (text == nullptr || count <= 0) {

@@ -52,7 +52,7 @@ int runBoardShell(int argc, char** argv, char**)
     if (file.error != nullptr) {
         std::cout << "board-shell: cannot read '" << path << "': " << file.error;
         if (file.noFiles) {
-            std::cout << "; start board-shell without a script and paste the procedure over COM1";
+            std::cout << "; start board-shell without it and paste the procedure over COM1";
         }
         std::cout << '\n';
         return scriptBad;

@@ -99,6 +99,17 @@ board-shell)
     } >"$work/expected"
     check_screen "the lines as typed and the byte port A reads" "$work/screen" "$work/expected"
     ;;
+board-shell-script)
+    # The bare PC has no files: a script is refused with one line saying
+    # what to do instead, and nothing reaches the board.
+    run_qemu --image "$IMAGE_DIR/board-shell.elf" --append loopback-dio --seconds 2 --no-display \
+        --serial "$work/serial" --dio-out "$work/dio" --port-b "$work/portb"
+    check "run-qemu.sh exit status" 0 $?
+    check "one line, then the exit status" \
+        "board-shell: cannot read 'loopback-dio': the bare PC has no files; start board-shell without it and paste the procedure over COM1|board-shell: exit status 2" \
+        "$(serial_lines | paste -sd '|')"
+    check "no port touched" "0 0" "$(size "$work/dio") $(size "$work/portb")"
+    ;;
 *)
     echo "unknown case $1" >&2
     exit 2

@@ -3,29 +3,37 @@
 # and run by every host.
 #
 #   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
-#                     [LIBRARY library] [COUNTS_PASSES])
+#                     [LIBRARY library] [COUNTS_PASSES] [TERMINAL_LINES])
 #
 # gives NAME, the Linux program (in build/platform/linux), and with the
 # bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
 # HEADER declares the entry; SOURCES, relative to the calling folder, hold
 # it. The Linux build keeps them in LIBRARY (default NAME_code), which tests
 # may link. COUNTS_PASSES lets the host's --passes end the run.
+# TERMINAL_LINES: the program talks in lines (readLine), so on a Linux
+# terminal its console is the terminal itself rather than the live screen.
 
 set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Writes OUT: the definitions of platform/bench_program.h for one program.
-# Used by the bootable image's own build too.
+# Used by the bootable image's own build too. A sixth argument, true,
+# marks a program that talks in lines.
 function(bench_program_binding out name entry header countsPasses)
   if(countsPasses)
     set(counts true)
   else()
     set(counts false)
   endif()
+  if(ARGC GREATER 5 AND ARGV5)
+    set(lines true)
+  else()
+    set(lines false)
+  endif()
   file(CONFIGURE OUTPUT ${out} CONTENT [[
 #include "platform/bench_program.h"
 #include "@header@"
 
-const BenchProgram benchProgram{"@name@", @counts@};
+const BenchProgram benchProgram{"@name@", @counts@, @lines@};
 
 int enterBenchProgram(int argc, char** argv, char** envp)
 {
@@ -35,7 +43,7 @@ int enterBenchProgram(int argc, char** argv, char** envp)
 endfunction()
 
 function(add_bench_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES" "ENTRY;HEADER;LIBRARY" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES" "ENTRY;HEADER;LIBRARY" "SOURCES")
   if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
     message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
   endif()
@@ -43,7 +51,7 @@ function(add_bench_program name)
     set(arg_LIBRARY ${name}_code)
   endif()
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
-  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}")
+  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}")
 
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -54,7 +62,7 @@ function(add_bench_program name)
   target_include_directories(${name}_entry PRIVATE ${PROJECT_SOURCE_DIR})
 
   add_executable(${name} $<TARGET_OBJECTS:${name}_entry>)
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARY} program_host)
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARY} program_host program_lines)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform/linux)
   # No command processor on this host: std::system goes to __wrap_system.
   target_link_options(${name} PRIVATE -Wl,--wrap=system)

@@ -5,6 +5,10 @@
 struct BenchProgram {
     const char* name;
     bool countsPasses;  // the host's --passes applies: a pass begins with the mode word
+    // Talks in lines: on a Linux terminal its console is the terminal
+    // itself, where the terminal's line editor works, not the live screen
+    // (which --console screen still gives).
+    bool terminalLines;
 };
 
 extern const BenchProgram benchProgram;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What the run-time offers a bench program beside the port operations and
-// std::cout: keys and elapsed time. Each host links its own bodies.
+// std::cout: keys, elapsed time, lines and text files. Each host links its
+// own bodies.
 
 // Keys: the bytes typed, oldest first. On the bare PC the PC keyboard and
 // COM1, under Linux standard input.
@@ -17,3 +19,24 @@ int pollKey();  // -1 when none is waiting
 // watching the clock.
 std::uint64_t elapsedMicroseconds();
 void waitMicroseconds(std::uint64_t microseconds);
+
+// Lines: the next line of input, without its line end, into line (NUL
+// ended, cut to size - 1 bytes). Where someone types, prompt is shown first
+// and the line can be edited, the previous one brought back with the up
+// arrow: on the bare PC over the keys above, under Linux on a terminal
+// with the terminal's line editor and history. From a pipe or a file the
+// lines come as they are, with no prompt. Returns the line's whole length,
+// more than size - 1 when it was cut, or -1 at the end of input (Ctrl-D
+// on an empty line where someone types).
+int readLine(const char* prompt, char* line, int size);
+
+// Text files, where the host has them: the whole of `path` into text. On
+// success `error` is null and `length` the bytes read; otherwise `error`
+// says why in a few words, and noFiles is set where the host has no files
+// at all (the bare PC).
+struct TextFile {
+    std::size_t length;
+    const char* error;
+    bool noFiles;
+};
+TextFile readTextFile(const char* path, char* text, std::size_t size);

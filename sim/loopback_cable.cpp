@@ -1,7 +1,5 @@
 #include "sim/loopback_cable.h"
 
-#include "sim/sim_board.h"
-
 namespace {
 
 struct CableName {
@@ -35,6 +33,19 @@ const char* loopbackCableName(LoopbackCable cable)
         }
     }
     return "?";
+}
+
+SimBoard::Inputs cableEnd(LoopbackCable cable)
+{
+    switch (cable) {
+    case LoopbackCable::bToA:
+        return SimBoard::Inputs::portA;
+    case LoopbackCable::cUpperToLower:
+        return SimBoard::Inputs::portCLower;
+    case LoopbackCable::dioOutToIn:
+        return SimBoard::Inputs::digitalInputs;
+    }
+    return SimBoard::Inputs::portA;
 }
 
 std::uint8_t CableInput::levelsAt(const SimBoard& board, std::uint64_t)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sim/input_source.h"
+#include "sim/sim_board.h"
 
 // The loopback cables of the bench's self-tests, each from a group of the
 // board's pins to a group of its input lines.
@@ -15,6 +16,9 @@ enum class LoopbackCable {
 
 std::optional<LoopbackCable> loopbackCableNamed(std::string_view name);
 const char* loopbackCableName(LoopbackCable cable);
+
+// The input lines a cable drives.
+SimBoard::Inputs cableEnd(LoopbackCable cable);
 
 // A cable's far end: it carries what the source pins carry now, whatever
 // their direction, so a source port set to input drives nothing and the

@@ -1,7 +1,6 @@
 #include "sim/pit8254_counter.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "sim/unmodelled.h"
 
 #include "sim/pit8254_control_word.h"
 
@@ -20,9 +19,7 @@ constexpr std::uint32_t span(std::uint16_t count)
 void Pit8254Counter::setMode(std::uint8_t word)
 {
     if (word & bcdBit) {
-        std::fprintf(stderr, "simulated 8254: control word 0x%02X selects BCD counting, which is not simulated\n",
-                     word);
-        std::abort();
+        stopOnUnmodelled("simulated 8254: control word 0x%02X selects BCD counting, which is not simulated", word);
     }
     programmed_ = word & programMask;
     access_ = (word >> accessShift) & accessMask;
@@ -91,8 +88,7 @@ void Pit8254Counter::commitCount(std::uint16_t count)
     if ((mode_ == 2 || mode_ == 3) && count == 1) {
         // Outside the chip's range for these modes (2 to 65536), and what a
         // real part then does varies.
-        std::fprintf(stderr, "simulated 8254: count 1 in mode %d is outside the chip's range of 2 to 65536\n", mode_);
-        std::abort();
+        stopOnUnmodelled("simulated 8254: count 1 in mode %d is outside the chip's range of 2 to 65536", mode_);
     }
     countRegister_ = count;
     nullCount_ = true;

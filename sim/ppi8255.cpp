@@ -1,7 +1,6 @@
 #include "sim/ppi8255.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "sim/unmodelled.h"
 
 namespace {
 
@@ -52,9 +51,8 @@ void Ppi8255::setMode(std::uint8_t word)
     if (word & (groupAModeBits | groupBModeBit)) {
         // Only the plain input/output mode is modelled; handshake modes would
         // silently behave differently from the chip, so stop here instead.
-        std::fprintf(stderr, "simulated 8255: mode word 0x%02X selects a handshake mode (1 or 2), which is not simulated\n",
-                     word);
-        std::abort();
+        stopOnUnmodelled("simulated 8255: mode word 0x%02X selects a handshake mode (1 or 2), which is not simulated",
+                         word);
     }
     inputMask_[portA] = (word & portAIn) ? 0xFF : 0x00;
     inputMask_[portB] = (word & portBIn) ? 0xFF : 0x00;

@@ -3,17 +3,20 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "board-shell/shell_script.h"
 #include "platform/runtime.h"
-#include "tests/support/cabled_sim_ports.h"
+#include "sim/loopback_cable.h"
+#include "tests/support/sim_ports.h"
 
 // Waiting on the simulated board is idle bus cycles: virtual time.
 void waitMicroseconds(std::uint64_t us)
 {
-    cabledBoard().idle(us * 1000 / SimBoard::defaultBusCycleNs);
+    simBoard().idle(us * 1000 / SimBoard::defaultBusCycleNs);
 }
 
 namespace {
@@ -39,17 +42,21 @@ TEST(ShellProcedures, RunOnTheSimulatedBoard)
     struct Case {
         const char* name;
         const char* procedure;
-        LoopbackCables cables;
+        std::vector<LoopbackCable> cables;
         std::uint32_t counterClockHz;
         int result;
         const char* lastLine;
     } const cases[] = {
-        {"ppi with both cables", "loopback-ppi", {true, true, false}, 1000000, scriptPassed, "loopback-ppi passed"},
+        {"ppi with both cables", "loopback-ppi", {LoopbackCable::bToA, LoopbackCable::cUpperToLower}, 1000000,
+         scriptPassed, "loopback-ppi passed"},
         {"ppi without cables", "loopback-ppi", {}, 1000000, scriptFailed,
          "loopback-ppi:7: ppi read a gave 0xFF, expected 0x01"},
-        {"ppi without the port C cable", "loopback-ppi", {true, false, false}, 1000000, scriptFailed,
+        {"ppi without the port C cable", "loopback-ppi", {LoopbackCable::bToA}, 1000000, scriptFailed,
          "loopback-ppi:54: ppi read c gave 0x1F, expected 0x11"},
-        {"dio with its cable", "loopback-dio", {false, false, true}, 1000000, scriptPassed, "loopback-dio passed"},
+        {"dio with its cable", "loopback-dio", {LoopbackCable::dioOutToIn}, 1000000, scriptPassed,
+         "loopback-dio passed"},
+        {"dio with the wrong cable", "loopback-dio", {LoopbackCable::bToA}, 1000000, scriptFailed,
+         "loopback-dio:6: dio read gave 0xFF, expected 0x01"},
         {"dio without its cable", "loopback-dio", {}, 1000000, scriptFailed,
          "loopback-dio:6: dio read gave 0xFF, expected 0x01"},
         {"counter at 1 MHz", "counter", {}, 1000000, scriptPassed, "counter passed"},
@@ -60,8 +67,11 @@ TEST(ShellProcedures, RunOnTheSimulatedBoard)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        powerUpCabledBoard(c.cables);
-        cabledBoard().setCounterClock(c.counterClockHz);
+        powerUpSimBoard();
+        for (const LoopbackCable cable : c.cables) {
+            simBoard().driveInputs(cableEnd(cable), std::make_shared<CableInput>(cable));
+        }
+        simBoard().setCounterClock(c.counterClockHz);
         const std::string script = procedure(c.procedure);
         std::ostringstream out;
         ShellSession session(out);

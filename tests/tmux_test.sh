@@ -2,37 +2,9 @@
 # Runs echo-test in a real terminal, a tmux pane, as a person at the bench
 # would: reads the screen with capture-pane, types with send-keys, and checks
 # that the shell gets its terminal back. Every wait is bounded.
-set -u
 prog=${ECHO_TEST:?path to echo-test}
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/test-packages.txt)"; exit 1; }
-export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-# A server of its own, its socket in the scratch directory.
-tmux_() { tmux -u -S "$work/tmux" -f /dev/null "$@"; }
-trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
-# shellcheck source=tests/lib.sh
-source "$(dirname "$0")/lib.sh"
-
-row() { tmux_ capture-pane -p -t "$1" | sed -n "$(($2 + 1))p"; }
-pane_flag() { tmux_ display-message -p -t "$1" "#{$2}"; }
-
-# wait_for NAME COMMAND...: until COMMAND succeeds, 10 s at most.
-wait_for() {
-    local name=$1 session=$2
-    shift 2
-    checks=$((checks + 1))
-    for _ in $(seq 100); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$name"
-    tmux_ capture-pane -p -t "$session" | sed 's/^/  | /'
-    return 1
-}
-row_is() { [ "$(row "$1" "$2")" = "$3" ]; }
-exists() { [ -e "$1" ]; }
+# shellcheck source=tests/tmux_test_lib.sh
+source "$(dirname "$0")/tmux_test_lib.sh"
 
 full_row() { printf "%0.s$1" $(seq 80); }
 
@@ -79,7 +51,6 @@ check "START: scrolled away" "$(full_row z)" "$(row bench 0)"
 tmux_ send-keys -t bench C-a
 wait_for "code page 437 glyphs" bench row_is bench 12 "$(full_row ☺)"
 
-shows() { tmux_ capture-pane -p -t "$1" | grep -qx "$2"; }
 tmux_ send-keys -t bench C-c
 wait_for "program ends on Ctrl-C" bench exists "$work/done"
 wait_for "exit status of Ctrl-C" bench shows bench "exit status 130"
@@ -120,5 +91,4 @@ check "abort: alternate screen left" 0 "$(pane_flag abort alternate_on)"
 check "abort: cursor shown again" 1 "$(pane_flag abort cursor_flag)"
 check "abort: terminal mode put back" "$(cat "$work/abort-mode-before")" "$(cat "$work/abort-mode-after" 2>/dev/null)"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ $failures -eq 0 ]
+finish

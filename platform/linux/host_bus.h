@@ -7,9 +7,11 @@
 class SimBoard;
 
 // Thrown out of a port access to end the run: after the requested number of
-// passes, or on a stop signal. main() catches it and restores the terminal.
+// passes, on a stop signal, or on what the simulated board does not model.
+// main() catches it, restores the terminal and then says why, if given.
 struct RunEnded {
     int exitCode;
+    const char* why = nullptr;
 };
 
 // Set by the signal handlers; the next port access ends the run.

@@ -19,6 +19,7 @@
 #include "platform/linux/sim_bench_setup.h"
 #include "platform/linux/terminal_display.h"
 #include "sim/sim_board.h"
+#include "sim/unmodelled.h"
 
 // The Linux host's start-up for any bench program: the host's options, the
 // simulated or the real board, the console, keys and clock, then the
@@ -31,6 +32,17 @@ namespace {
 void onStopSignal(int signal)
 {
     stopSignal = signal;
+}
+
+// What the simulated board cannot go on with, typed or in a script, is a
+// refusal, not a crash: the run ends with exit status 1, the terminal and
+// the files put right, and this line said last.
+char unmodelledWhat[200];
+
+[[noreturn]] void endRunOnUnmodelled(const char* what)
+{
+    std::snprintf(unmodelledWhat, sizeof unmodelledWhat, "%s; the run ends here", what);
+    throw RunEnded{1, unmodelledWhat};
 }
 
 void catchStopSignals()
@@ -127,6 +139,7 @@ int main(int argc, char** argv)
         board.digitalRegister().setInputLines(options.dioIn.value_or(0xFF));
         board.setCounterClock(options.counterClockHz.value_or(SimBoard::defaultCounterClockHz));
         bus.useSimulated(&board);
+        setUnmodelledStop(endRunOnUnmodelled);
     }
     startProgramClock(options.board == BoardChoice::simulated ? &board : nullptr);
     bus.setTrace(trace);
@@ -135,9 +148,11 @@ int main(int argc, char** argv)
     }
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
+    // A program that talks in lines keeps the terminal as it is.
+    const bool liveScreen = terminal && !benchProgram.terminalLines;
     switch (options.console) {
     case ConsoleChoice::automatic:
-        setConsoleHostAnswers(terminal, !terminal);
+        setConsoleHostAnswers(liveScreen, !liveScreen);
         break;
     case ConsoleChoice::screen:
         setConsoleHostAnswers(true, false);
@@ -154,11 +169,13 @@ int main(int argc, char** argv)
     // fixed lines, the keyboard drives port A.
     static TerminalDisplay display;
     LiveTerminalSetup live;
-    if (terminal && (options.console == ConsoleChoice::automatic || options.console == ConsoleChoice::screen)) {
+    if (terminal
+        && ((options.console == ConsoleChoice::automatic && liveScreen) || options.console == ConsoleChoice::screen)) {
         live.display = &display;
     }
+    // A program's lines are typed on the keyboard: they are no port A's.
     live.keyboard = options.board == BoardChoice::simulated && !simBenchDrivesPortA(options) && terminal
-                    && isatty(STDIN_FILENO) != 0;
+                    && isatty(STDIN_FILENO) != 0 && (!benchProgram.terminalLines || live.display != nullptr);
     live.board = options.board == BoardChoice::simulated ? &board : nullptr;
 
     catchStopSignals();
@@ -170,13 +187,18 @@ int main(int argc, char** argv)
     std::vector<char*> arguments = programArguments(argc, argv, parsed.programArguments);
     int exitCode = 0;
     bool returned = false;
+    const char* why = nullptr;
     try {
         exitCode = enterBenchProgram(static_cast<int>(arguments.size() - 1), arguments.data(), environ);
         returned = true;
     } catch (const RunEnded& ended) {
         exitCode = ended.exitCode;
+        why = ended.why;
     }
     stopLiveTerminal();
+    if (why != nullptr) {
+        std::fprintf(stderr, "%s: %s\n", name, why);
+    }
     // A program that ended by itself leaves its last screen in the shell's.
     if (returned && live.display != nullptr && !writeScreenText(stdout, hostScreenCells())) {
         exitCode = exitCode == 0 ? 1 : exitCode;

@@ -137,14 +137,14 @@ int armSimBench(const HostOptions& options, SimBoard& board)
     }
     for (const LoopbackCable cable : options.cables) {
         auto source = std::make_shared<CableInput>(cable);
-        switch (cable) {
-        case LoopbackCable::bToA:
+        switch (cableEnd(cable)) {
+        case SimBoard::Inputs::portA:
             portA = source;
             break;
-        case LoopbackCable::cUpperToLower:
+        case SimBoard::Inputs::portCLower:
             board.driveInputs(SimBoard::Inputs::portCLower, source);
             break;
-        case LoopbackCable::dioOutToIn:
+        case SimBoard::Inputs::digitalInputs:
             digitalInputs = source;
             break;
         }

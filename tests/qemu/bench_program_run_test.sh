@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Boots bench programs other than echo-test in QEMU through
 # scripts/run-qemu.sh: dio-walk with the digital register's writes recorded,
-# and key-report reading a key typed on the PC keyboard, a byte sent to
-# COM1, and its command line.
+# key-report reading a key typed on the PC keyboard, a byte sent to COM1,
+# and its command line, and board-shell taking commands from both.
 # usage: bench_program_run_test.sh CASE   (CASE: see the case statement below)
 # shellcheck source=tests/qemu/qemu_test_lib.sh
 source "$(dirname "$0")/qemu_test_lib.sh"
@@ -56,6 +56,59 @@ keys)
     check "the key typed: shift-k is K" 1 "$(serial_lines | grep -c '^key 0x4b$')"
     check "the byte sent to COM1" 1 "$(serial_lines | grep -c '^key 0x7a$')"
     check "nothing else read" 2 "$(serial_lines | grep -c '^key ')"
+    ;;
+board-shell)
+    # A command typed on the PC keyboard, then more sent over COM1 once the
+    # first has reached the board: each lands on its port, and the byte
+    # port A reads back is shown on the screen under the lines as typed.
+    mkfifo "$work/com1.in" "$work/com1.out"
+    exec 4<>"$work/com1.in"
+    cat "$work/com1.out" >"$work/serial" &
+    reader=$!
+    typed=()
+    for key in d i o spc w r i t e spc 0 x 5 shift-a ret; do typed+=(--send-key "$key"); done
+    "$RUN_QEMU" --image "$IMAGE_DIR/board-shell.elf" --seconds 6 --serial-pipe "$work/com1" \
+        --port-a 0xC3 --dio-out "$work/dio" --port-b "$work/portb" --screen-dump "$work/screen" \
+        "${typed[@]}" >"$work/run.out" 2>&1 &
+    run=$!
+    for _ in $(seq 100); do
+        [ -s "$work/dio" ] && break
+        sleep 0.05
+    done
+    # A terminal ends a line with CR. A wrong digit rubbed out with DEL,
+    # then the up arrow (ESC [ A) bringing the line back to run again.
+    printf 'out 0x305 0x41\rin 0x30X\1774\r\033[A\r' >&4
+    wait "$run"
+    check "run-qemu.sh exit status" 0 $?
+    exec 4>&-
+    kill "$reader" 2>/dev/null
+    wait "$reader" 2>/dev/null
+    check "dio write 0x5A, typed, lands at 0x300" "5a" "$(distinct_bytes "$work/dio")"
+    check "... once" 1 "$(size "$work/dio")"
+    check "out 0x305 0x41, sent over COM1, lands at 0x305" "41" "$(distinct_bytes "$work/portb")"
+    check "... once" 1 "$(size "$work/portb")"
+    {
+        text_row "board> dio write 0x5A"
+        text_row "board> out 0x305 0x41"
+        text_row "board> in 0x304"
+        text_row "0xC3 11000011"
+        text_row "board> in 0x304"
+        text_row "0xC3 11000011"
+        text_row "board> "
+        repeat "$blank" $((2000 - 7 * 80))
+    } >"$work/expected"
+    check_screen "the lines as typed and the byte port A reads" "$work/screen" "$work/expected"
+    ;;
+board-shell-script)
+    # The bare PC has no files: a script is refused with one line saying
+    # what to do instead, and nothing reaches the board.
+    run_qemu --image "$IMAGE_DIR/board-shell.elf" --append loopback-dio --seconds 2 --no-display \
+        --serial "$work/serial" --dio-out "$work/dio" --port-b "$work/portb"
+    check "run-qemu.sh exit status" 0 $?
+    check "one line, then the exit status" \
+        "board-shell: cannot read 'loopback-dio': the bare PC has no files; start board-shell without it and paste the procedure over COM1|board-shell: exit status 2" \
+        "$(serial_lines | paste -sd '|')"
+    check "no port touched" "0 0" "$(size "$work/dio") $(size "$work/portb")"
     ;;
 *)
     echo "unknown case $1" >&2

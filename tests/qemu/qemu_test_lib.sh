@@ -32,6 +32,13 @@ cell_lines() { repeat "$1"$'\n' "$2"; }  # cell_lines CELL COUNT: COUNT lines of
 
 blank=0720
 
+# One row of the screen: TEXT in light grey on black, blanks after it.
+text_row() {  # text_row TEXT
+    local i
+    for ((i = 0; i < ${#1}; ++i)); do printf '07%02x\n' "'${1:i:1}"; done
+    repeat "$blank" $((80 - ${#1}))
+}
+
 # Row 0 as the banner leaves it: START: and blanks.
 banner_row() {
     local c

@@ -1,0 +1,154 @@
+#include <histedit.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/bench_terminal.h"
+#include "platform/linux/host_bus.h"
+#include "platform/runtime.h"
+#include "platform/typed_line.h"
+
+// Lines under Linux: on a terminal, libedit's line editor and history;
+// while the live screen shows, the keys the live screen reads, edited on
+// it; from a pipe or a file, the bytes as they come.
+
+namespace {
+
+constexpr int historySize = 500;
+
+EditLine* editor = nullptr;
+// The lines entered, for the up arrow.
+History* lines = nullptr;
+const char* editorPrompt = "";
+
+char* promptOf(EditLine*)
+{
+    return const_cast<char*>(editorPrompt);
+}
+
+void endEditor()
+{
+    // Puts back the terminal mode libedit found, should it still hold its own.
+    el_end(editor);
+    history_end(lines);
+    editor = nullptr;
+}
+
+void startEditor()
+{
+    editor = el_init("bench-program", stdin, stdout, stderr);
+    lines = history_init();
+    HistEvent event;
+    history(lines, &event, H_SETSIZE, historySize);
+    history(lines, &event, H_SETUNIQUE, 1);
+    el_set(editor, EL_EDITOR, "emacs");
+    el_set(editor, EL_PROMPT, promptOf);
+    el_set(editor, EL_HIST, history, lines);
+    // The terminal is put back while the program is suspended or stopped
+    // by a signal, and taken again when it continues.
+    el_set(editor, EL_SIGNAL, 1);
+    std::atexit(endEditor);
+}
+
+// Copies `length` bytes, less a trailing line end, and gives the whole
+// length.
+int takeLine(const char* text, int length, char* line, int size)
+{
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) {
+        --length;
+    }
+    const int kept = length < size - 1 ? length : size - 1;
+    std::memcpy(line, text, static_cast<std::size_t>(kept));
+    line[kept] = '\0';
+    return length;
+}
+
+int readEditedLine(const char* prompt, char* line, int size)
+{
+    if (editor == nullptr) {
+        startEditor();
+    }
+    editorPrompt = prompt;
+    int count = 0;
+    const char* text = el_gets(editor, &count);
+    if (stopSignal != 0) {
+        // The half-typed line stays as it was, the shell's prompt below it.
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        throw RunEnded{128 + stopSignal};
+    }
+    if (text == nullptr || count <= 0) {
+        // Ctrl-D on an empty line: the shell's own prompt gets a line of
+        // its own.
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return -1;
+    }
+    if (count > 1 || text[0] != '\n') {
+        HistEvent event;
+        history(lines, &event, H_ENTER, text);
+    }
+    return takeLine(text, count, line, size);
+}
+
+// From a pipe or a file: bytes up to a line feed, through the keys so a
+// stop signal ends the run as it does any wait for a key.
+int readPlainLine(char* line, int size)
+{
+    int length = 0;
+    int key = readKey();
+    if (key < 0) {
+        return -1;
+    }
+    // A last line without its line feed counts all the same.
+    for (; key >= 0 && key != '\n'; key = readKey()) {
+        if (length < size - 1) {
+            line[length] = static_cast<char>(key);
+        }
+        ++length;
+    }
+    // A line from a DOS file ends in CR LF.
+    if (length > 0 && length <= size - 1 && line[length - 1] == '\r') {
+        --length;
+    }
+    line[length < size - 1 ? length : size - 1] = '\0';
+    return length;
+}
+
+}  // namespace
+
+int readLine(const char* prompt, char* line, int size)
+{
+    if (size < 1) {
+        return -1;
+    }
+    if (benchTerminalReadsKeys()) {
+        return readTypedLine(prompt, line, size);
+    }
+    if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
+        return readEditedLine(prompt, line, size);
+    }
+    return readPlainLine(line, size);
+}
+
+TextFile readTextFile(const char* path, char* text, std::size_t size)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return {0, std::strerror(errno), false};
+    }
+    const std::size_t length = std::fread(text, 1, size, file);
+    const bool failed = std::ferror(file) != 0;
+    const bool tooLong = !failed && length == size && std::fgetc(file) != EOF;
+    std::fclose(file);
+    if (failed) {
+        return {0, "read failed", false};
+    }
+    if (tooLong) {
+        return {0, "too long", false};
+    }
+    return {length, nullptr, false};
+}

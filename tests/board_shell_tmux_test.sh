@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs board-shell at a real terminal, a tmux pane: a command typed and its
+# answer, an error and the shell going on, the up arrow bringing back the
+# last command (libedit's history), Ctrl-D ending with exit 0 and the
+# terminal as it was.
+shell=${BOARD_SHELL:?path to board-shell}
+# shellcheck source=tests/tmux_test_lib.sh
+source "$(dirname "$0")/tmux_test_lib.sh"
+
+cat >"$work/pane.sh" <<SCRIPT
+stty -g >"$work/mode-before"
+"$shell"
+echo "exit status \$?"
+stty -g >"$work/mode-after"
+: >"$work/done"
+exec sleep 120
+SCRIPT
+# The pane's shell lives on after the run: tmux may drop the last output of
+# a pane whose process has gone.
+tmux_ new-session -d -s shell -x 80 -y 24 "bash --norc --noprofile $work/pane.sh"
+
+wait_for "the prompt" shell row_is shell 0 "board>"
+check "the terminal's own screen, not the live one" 0 "$(pane_flag shell alternate_on)"
+tmux_ send-keys -t shell "dio write 0x5A" Enter
+wait_for "a command without an answer: the next prompt" shell row_is shell 1 "board>"
+tmux_ send-keys -t shell "dio outputs" Enter
+wait_for "the answer" shell row_is shell 2 "0x5A 01011010"
+tmux_ send-keys -t shell "bogus 1" Enter
+wait_for "an error is one line" shell row_is shell 4 "unknown command 'bogus' (help lists them)"
+wait_for "and the shell goes on" shell row_is shell 5 "board>"
+
+# Up twice: past the bad line to the command before it.
+tmux_ send-keys -t shell Up
+wait_for "the up arrow brings back the last line" shell row_is shell 5 "board> bogus 1"
+tmux_ send-keys -t shell Up
+wait_for "and the one before" shell row_is shell 5 "board> dio outputs"
+tmux_ send-keys -t shell Enter
+wait_for "the line brought back runs" shell row_is shell 6 "0x5A 01011010"
+
+tmux_ send-keys -t shell C-d
+wait_for "Ctrl-D ends the shell" shell exists "$work/done"
+wait_for "with exit status 0" shell shows shell "exit status 0"
+check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-after" 2>/dev/null)"
+
+finish

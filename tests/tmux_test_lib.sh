@@ -1,0 +1,41 @@
+# shellcheck shell=bash
+# Sourced by the tests that run a program in a real terminal, a tmux pane,
+# as a person at the bench would: a tmux server of their own, the screen
+# read with capture-pane, checks that say what differed. Every wait is
+# bounded.
+set -u
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/test-packages.txt)"; exit 1; }
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+# A server of its own, its socket in the scratch directory.
+tmux_() { tmux -u -S "$work/tmux" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# shellcheck source=tests/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+row() { tmux_ capture-pane -p -t "$1" | sed -n "$(($2 + 1))p"; }
+pane_flag() { tmux_ display-message -p -t "$1" "#{$2}"; }
+
+# wait_for NAME SESSION COMMAND...: until COMMAND succeeds, 10 s at most.
+wait_for() {
+    local name=$1 session=$2
+    shift 2
+    checks=$((checks + 1))
+    for _ in $(seq 100); do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$name"
+    tmux_ capture-pane -p -t "$session" | sed 's/^/  | /'
+    return 1
+}
+row_is() { [ "$(row "$1" "$2")" = "$3" ]; }
+exists() { [ -e "$1" ]; }
+shows() { tmux_ capture-pane -p -t "$1" | grep -qx "$2"; }
+
+finish() {
+    echo "$((checks - failures)) passed, $failures failed"
+    [ $failures -eq 0 ]
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "platform/typed_line.h"
+
+namespace {
+
+std::deque<int> keys;
+
+}  // namespace
+
+// The keys this test types; -1 once they run out, as at the end of input.
+int readKey()
+{
+    if (keys.empty()) {
+        return -1;
+    }
+    const int key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+namespace {
+
+struct Typed {
+    int result;
+    std::string line;
+    std::string shown;
+};
+
+// Types each text in turn, one line read per text, as one session.
+std::vector<Typed> typeLines(const std::vector<std::string>& texts, int size = 16)
+{
+    std::vector<Typed> typed;
+    std::ostringstream shown;
+    std::streambuf* const saved = std::cout.rdbuf(shown.rdbuf());
+    for (const std::string& text : texts) {
+        keys.assign(text.begin(), text.end());
+        shown.str("");
+        std::vector<char> line(static_cast<std::size_t>(size), 'Z');
+        const int result = readTypedLine("> ", line.data(), size);
+        typed.push_back({result, result >= 0 ? std::string(line.data()) : std::string(), shown.str()});
+    }
+    std::cout.rdbuf(saved);
+    return typed;
+}
+
+// The line, what the console shows meanwhile, and the line brought back by
+// the up arrow, from a serial terminal's or the PC keyboard's bytes.
+TEST(TypedLine, EditsAndBringsBackTheLineBefore)
+{
+    const std::string erase = "\b \b";
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        Typed last;
+    } const cases[] = {
+        {"a line ends at CR", {"in 0x304\r"}, {8, "in 0x304", "> in 0x304\n"}},
+        {"or at LF", {"dio read\n"}, {8, "dio read", "> dio read\n"}},
+        {"backspace and DEL rub out", {"in 0x30X\x7f" "4\r", "ab\b\bc\r"},
+         {1, "c", "> ab" + erase + erase + "c\n"}},
+        {"backspace on an empty line does nothing", {"\b\x7fq\r"}, {1, "q", "> q\n"}},
+        {"the up arrow brings back the line before", {"in 0x304\r", "\x1b[A\r"},
+         {8, "in 0x304", "> in 0x304\n"}},
+        {"over what was typed", {"quit\r", "abc\x1b[A\r"}, {4, "quit", "> abc" + erase + erase + erase + "quit\n"}},
+        {"an empty line is not remembered", {"help\r", "\r", "\x1b[A\r"}, {4, "help", "> help\n"}},
+        {"other escapes are dropped whole", {"a\x1b[B\x1b[1;5Cb\r"}, {2, "ab", "> ab\n"}},
+        {"control bytes are not taken", {"a\x01\tb\r"}, {2, "ab", "> ab\n"}},
+        {"no more is taken than fits", {"0123456789abcdefgh\r"}, {15, "0123456789abcde", "> 0123456789abcde\n"}},
+        {"Ctrl-D on an empty line ends the input", {"\x04"}, {-1, "", "> \n"}},
+        {"but not on a line with text", {"ab\x04\r"}, {2, "ab", "> ab\n"}},
+        {"the end of input after text gives the line", {"ab"}, {2, "ab", "> ab\n"}},
+        {"the end of input on an empty line ends it", {""}, {-1, "", "> \n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Typed typed = typeLines(c.texts).back();
+        EXPECT_EQ(typed.result, c.last.result);
+        EXPECT_EQ(typed.line, c.last.line);
+        EXPECT_EQ(typed.shown, c.last.shown);
+    }
+}
+
+}  // namespace

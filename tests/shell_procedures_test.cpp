@@ -11,7 +11,7 @@
 #include "board-shell/shell_script.h"
 #include "platform/runtime.h"
 #include "sim/loopback_cable.h"
-#include "tests/support/sim_ports.h"
+#include "sim/sim_ports.h"
 
 // Waiting on the simulated board is idle bus cycles: virtual time.
 void waitMicroseconds(std::uint64_t us)

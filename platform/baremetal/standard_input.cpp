@@ -1,12 +1,9 @@
 #include <iostream>
 
 #include "platform/runtime.h"
+#include "platform/typed_line.h"
 
 namespace {
-
-constexpr int backspace = 0x08;
-constexpr int deleteKey = 0x7F;
-constexpr int escape = 0x1B;
 
 bool isSpace(int byte)
 {
@@ -16,35 +13,12 @@ bool isSpace(int byte)
 // One line as typed, shown on the console and edited, with its line feed.
 int readEditedLine(char* line, int size)
 {
-    int length = 0;
-    bool inEscape = false;
-    for (;;) {
-        const int key = readKey();
-        if (key < 0) {
-            return length;
-        }
-        if (inEscape) {
-            // An arrow key: ESC [ and a letter.
-            inEscape = !((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || key == '~');
-            continue;
-        }
-        if (key == '\r' || key == '\n') {
-            std::cout.put('\n');
-            line[length++] = '\n';
-            return length;
-        }
-        if (key == backspace || key == deleteKey) {
-            if (length > 0) {
-                --length;
-                std::cout.put(static_cast<char>(backspace));
-            }
-        } else if (key == escape) {
-            inEscape = true;
-        } else if (key >= 0x20 && length < size - 1) {
-            line[length++] = static_cast<char>(key);
-            std::cout.put(static_cast<char>(key));
-        }
+    const int length = readTypedLine("", line, size - 1);
+    if (length < 0) {
+        return 0;
     }
+    line[length] = '\n';
+    return length + 1;
 }
 
 }  // namespace

@@ -5,12 +5,9 @@
 #include <streambuf>
 
 #include "platform/runtime.h"
+#include "platform/typed_line.h"
 
 namespace {
-
-constexpr int backspace = 0x08;
-constexpr int deleteKey = 0x7F;
-constexpr int escape = 0x1B;
 
 class KeyLineStreamBuf : public std::streambuf {
 public:
@@ -38,39 +35,15 @@ private:
         return 1;
     }
 
-    // A line as typed, with its line feed; what was typed before the end
-    // of input comes without one.
+    // A line as typed, edited as on the bare PC, with its line feed.
     std::size_t readEditedLine()
     {
-        std::size_t length = 0;
-        bool inEscape = false;
-        for (;;) {
-            const int key = readKey();
-            if (key < 0) {
-                return length;
-            }
-            if (inEscape) {
-                // An arrow or function key: ESC [ ... ends with a letter or ~.
-                inEscape = !((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || key == '~');
-                continue;
-            }
-            if (key == '\r' || key == '\n') {
-                std::cout << '\n' << std::flush;
-                line_[length++] = '\n';
-                return length;
-            }
-            if (key == backspace || key == deleteKey) {
-                if (length > 0) {
-                    --length;
-                    std::cout << static_cast<char>(backspace) << std::flush;
-                }
-            } else if (key == escape) {
-                inEscape = true;
-            } else if (key >= 0x20 && length < sizeof line_ - 1) {
-                line_[length++] = static_cast<char>(key);
-                std::cout << static_cast<char>(key) << std::flush;
-            }
+        const int length = readTypedLine("", line_, sizeof line_ - 1);
+        if (length < 0) {
+            return 0;
         }
+        line_[length] = '\n';
+        return static_cast<std::size_t>(length) + 1;
     }
 
     bool editLines_ = false;

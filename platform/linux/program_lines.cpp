@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/bench_terminal.h"
+#include "platform/linux/live_terminal.h"
 #include "platform/linux/host_bus.h"
 #include "platform/runtime.h"
 #include "platform/typed_line.h"
@@ -125,7 +125,7 @@ int readLine(const char* prompt, char* line, int size)
     if (size < 1) {
         return -1;
     }
-    if (benchTerminalReadsKeys()) {
+    if (liveTerminalReadsKeys()) {
         return readTypedLine(prompt, line, size);
     }
     if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {

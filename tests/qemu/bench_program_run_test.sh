@@ -95,7 +95,7 @@ board-shell)
         text_row "board> in 0x304"
         text_row "0xC3 11000011"
         text_row "board> "
-        repeat "$blank" $((2000 - 7 * 80))
+        cell_lines "$blank" $((2000 - 7 * 80))
     } >"$work/expected"
     check_screen "the lines as typed and the byte port A reads" "$work/screen" "$work/expected"
     ;;

@@ -36,7 +36,7 @@ blank=0720
 text_row() {  # text_row TEXT
     local i
     for ((i = 0; i < ${#1}; ++i)); do printf '07%02x\n' "'${1:i:1}"; done
-    repeat "$blank" $((80 - ${#1}))
+    cell_lines "$blank" $((80 - ${#1}))
 }
 
 # Row 0 as the banner leaves it: START: and blanks.

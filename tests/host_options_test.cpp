@@ -100,10 +100,21 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--counter-clock", "-5"}, "--counter-clock: '-5' is not a clock rate"},
         {{"--dio-in", "1", "--board", "direct"}, "--dio-in: only the simulated board"},
         {{"--board", "direct", "--counter-clock", "2000000"}, "--counter-clock: only the simulated board"},
+        // White space before a number is no number, whichever it is, and an
+        // error line stays one line whatever the value holds.
+        {{"--port-a", " 5"}, "--port-a: ' 5' is not a byte"},
+        {{"--port-a", "\t5"}, "--port-a: '\\t5' is not a byte"},
+        {{"--dio-in", "\n0x41"}, "--dio-in: '\\n0x41' is not a byte"},
+        {{"--passes", "\t5"}, "--passes: '\\t5' is not a number"},
+        {{"--passes", " 5"}, "--passes: ' 5' is not a number"},
+        {{"--counter-clock", "+5"}, "--counter-clock: '+5' is not a clock rate"},
+        {{"--board", "sim\r\x1b[2J"}, "--board: 'sim\\r\\x1B[2J' is not sim or direct"},
+        {{"--bogus\nline"}, "unknown option '--bogus\\nline'"},
     };
     for (const Case& c : cases) {
         const ParsedOptions p = parse(c.words);
         EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << "got: " << p.error;
+        EXPECT_EQ(p.error.find_first_of("\t\n\r\x1b"), std::string::npos) << "got: " << p.error;
     }
 }
 

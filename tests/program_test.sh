@@ -68,7 +68,10 @@ if [ $status -eq 0 ]; then
 else
     check "refused direct access exits 1" 1 $status
     check "refusal is one line" 1 "$(wc -l <"$work/err" | tr -d ' ')"
-    check "refusal names ports and remedy" 1 "$(grep -c '0x300-0x30B.*CAP_SYS_RAWIO' "$work/err")"
+    # A kernel without ioperm needs another kernel, not a privilege (the
+    # refusal for want of privilege is in the kernel tests).
+    check "refusal names the ports and what is missing" 1 \
+        "$(grep -cE '0x300-0x30B: (Function not implemented.*CONFIG_X86_IOPL_IOPERM|Operation not permitted.*CAP_SYS_RAWIO)' "$work/err")"
     check "refusal prints nothing else" 0 "$(stat -c %s "$work/out")"
 fi
 

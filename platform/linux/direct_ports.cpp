@@ -3,6 +3,7 @@
 #include <sys/io.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "board/ports.h"
 
@@ -10,4 +11,24 @@ int grantBoardPorts()
 {
     constexpr unsigned long count = ports::boardLast - ports::boardFirst + 1;
     return ioperm(ports::boardFirst, count, 1) == 0 ? 0 : errno;
+}
+
+std::string boardPortsRefusal(int error)
+{
+    // ENOSYS and EPERM need different people: a kernel built otherwise, or
+    // a privilege (which lockdown withholds even from root).
+    const char* remedy = nullptr;
+    switch (error) {
+    case ENOSYS:
+        remedy = "this kernel has no ioperm: it needs an x86 kernel built with CONFIG_X86_IOPL_IOPERM";
+        break;
+    case EPERM:
+        remedy = "needs root or CAP_SYS_RAWIO, and a kernel not in lockdown";
+        break;
+    default:
+        remedy = "needs root or CAP_SYS_RAWIO on x86 Linux";
+        break;
+    }
+    return std::string("no access to I/O ports 0x300-0x30B: ") + std::strerror(error) + " (" + remedy
+           + "; or run without --board direct to use the simulated board)";
 }

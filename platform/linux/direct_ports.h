@@ -1,5 +1,11 @@
 #pragma once
 
+#include <string>
+
 // Asks the kernel for the board's twelve ports, 0x300-0x30B, and no others.
 // Returns 0, or the errno of the refusal.
 int grantBoardPorts();
+
+// The line that explains a refusal: what the errno means here and what
+// would get the ports, without the program's name.
+std::string boardPortsRefusal(int error);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/quoted_text.h"
+
 std::string hostUsage(const char* programName, bool passesAccepted)
 {
     std::string usage = std::string("usage: ") + programName + " [options] [--] [program arguments]\n";
@@ -47,7 +49,8 @@ constexpr std::uint64_t maxCounterClockHz = 10000000;
 
 bool parseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& value)
 {
-    if (text.empty() || text.front() == '-' || text.front() == '+' || text.front() == ' ') {
+    // strtoull would skip leading white space and take a sign.
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
         return false;
     }
     const std::string copy(text);
@@ -62,16 +65,21 @@ bool parseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& valu
     return true;
 }
 
-// A value that starts with a digit or a sign is meant as a byte; a script
-// named so is given as ./NAME.
+// A value that starts with a digit or a sign, after any white space, is
+// meant as a byte; a script named so is given as ./NAME.
 bool looksLikeNumber(std::string_view text)
 {
-    return !text.empty() && ((text.front() >= '0' && text.front() <= '9') || text.front() == '-' || text.front() == '+');
+    const std::size_t first = text.find_first_not_of(" \t\n\r\v\f");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const char c = text[first];
+    return (c >= '0' && c <= '9') || c == '-' || c == '+';
 }
 
 std::string badValue(std::string_view option, std::string_view value, std::string_view expected)
 {
-    return std::string(option) + ": '" + std::string(value) + "' is not " + std::string(expected);
+    return std::string(option) + ": " + quotedText(value) + " is not " + std::string(expected);
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
                                 || option == "--trace" || option == "--console" || option == "--screen-dump"
                                 || option == "--cable" || option == "--vcd";
         if (!takesValue) {
-            parsed.error = "unknown option '" + std::string(option) + "'";
+            parsed.error = "unknown option " + quotedText(option);
             parsed.unknownOption = true;
             return parsed;
         }

@@ -127,10 +127,7 @@ int main(int argc, char** argv)
     HostBus& bus = hostBus();
     if (options.board == BoardChoice::direct) {
         if (const int error = grantBoardPorts(); error != 0) {
-            std::fprintf(stderr,
-                         "%s: no access to I/O ports 0x300-0x30B: %s (needs root or CAP_SYS_RAWIO on x86 "
-                         "Linux; or run without --board direct to use the simulated board)\n",
-                         name, std::strerror(error));
+            std::fprintf(stderr, "%s: %s\n", name, boardPortsRefusal(error).c_str());
             return 1;
         }
         bus.useDirect();

@@ -66,7 +66,7 @@ void serviceLiveTerminal()
             setPortA(*key);
         }
     }
-    if (!frameClock.due()) {
+    if (!frameClock.due() || !holdTerminal()) {
         return;
     }
     if (readingKeys && !programTakesKeys) {

@@ -16,6 +16,7 @@
 #include "platform/linux/live_terminal.h"
 #include "platform/linux/program_clock.h"
 #include "platform/linux/screen_text.h"
+#include "platform/linux/signal_catch.h"
 #include "platform/linux/sim_bench_setup.h"
 #include "platform/linux/terminal_display.h"
 #include "sim/sim_board.h"
@@ -51,7 +52,7 @@ void catchStopSignals()
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
+        catchUnlessIgnored(signal, action);
     }
 }
 

@@ -178,6 +178,32 @@ TEST_F(TerminalDisplayTest, SmallTerminalGetsOneLineAndAResizeRepaints)
     EXPECT_EQ(screen.rowText(25).substr(0, 6), "status");
 }
 
+// Narrower than the sentence: the sizes come first, cut to the width there is.
+TEST_F(TerminalDisplayTest, NarrowTerminalGetsTheSizesFirst)
+{
+    struct Case {
+        int columns;
+        int rows;
+        const char* line;
+    };
+    const Case cases[] = {
+        {52, 20, "echo-test needs an 80x25 terminal; this one is 52x20"},
+        {51, 20, "80x25 needed, 51x20 here"},
+        {40, 10, "80x25 needed, 40x10 here"},
+        {10, 10, "80x25 need"},
+    };
+    for (const Case& c : cases) {
+        PseudoTerminal pty(c.columns, c.rows);
+        VtScreen screen(80, 26);
+        TerminalDisplay narrow;
+        narrow.start(pty.drawingFd());
+        narrow.refresh(cells, "status", false);
+        screen.feed(pty.drain());
+        EXPECT_EQ(screen.rowText(0), c.line + std::string(80 - std::string(c.line).size(), ' ')) << c.columns;
+        restoreTerminal();
+    }
+}
+
 TEST(LiveKeyboard, ReadsEachKeyByteWithoutEchoAndPutsTheModeBack)
 {
     PseudoTerminal pty(80, 26);

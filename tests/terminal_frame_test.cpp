@@ -30,6 +30,19 @@ TEST(Cp437Glyph, ShowsThePcCharacterSetAsUtf8)
     }
 }
 
+// Outside UTF-8: the printable ASCII glyphs as they are, one placeholder
+// byte for every other, so a row keeps its 80 columns.
+TEST(Cp437Glyph, AsciiShowsPrintableAsciiAndAPlaceholderForTheRest)
+{
+    for (int code = 0; code < 256; ++code) {
+        const std::string_view glyph = cp437Glyph(static_cast<std::uint8_t>(code), GlyphSet::ascii);
+        const std::string expected = code == 0x00 || code == 0xFF ? " "
+                                     : code >= 0x20 && code < 0x7F ? std::string(1, static_cast<char>(code))
+                                                                   : "?";
+        EXPECT_EQ(glyph, expected) << "code 0x" << std::hex << code;
+    }
+}
+
 // A glyph that took two columns, none, or two code points would shift the
 // rest of its row on the terminal.
 TEST(Cp437Glyph, EveryGlyphIsOneCharacterOneColumnWide)

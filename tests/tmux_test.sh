@@ -91,4 +91,41 @@ check "abort: alternate screen left" 0 "$(pane_flag abort alternate_on)"
 check "abort: cursor shown again" 1 "$(pane_flag abort cursor_flag)"
 check "abort: terminal mode put back" "$(cat "$work/abort-mode-before")" "$(cat "$work/abort-mode-after" 2>/dev/null)"
 
+# --- Terminal oddities ------------------------------------------------------
+# One pane each: the program's line, its screen and its status after it ends
+# (on a line of its own, should the output end without one).
+odd() {  # odd SESSION COLUMNS ROWS COMMAND
+    tmux_ new-session -d -s "$1" -x "$2" -y "$3" "$4; status=\$?; echo; echo exit status \$status; exec sleep 120"
+}
+# A dumb terminal, or none named: the console's text with one line first.
+for term in "TERM=dumb" "-u TERM"; do
+    odd dumb 80 26 "env $term $prog --port-a 0x41 --passes 2"
+    wait_for "env $term: ends" dumb shows dumb "exit status 0"
+    check "env $term: one line saying so" 1 "$(tmux_ capture-pane -p -t dumb | grep -c 'no live screen; console output as with --console host$')"
+    check "env $term: the console's text" "AA" "$(tmux_ capture-pane -p -t dumb | sed -n '3p' | cut -c1-2)"
+    tmux_ kill-session -t dumb
+done
+# Outside UTF-8 the PC's glyphs that ASCII lacks are a '?'; a run ended by
+# its passes leaves its last screen in the shell's.
+odd ascii 80 26 "LC_ALL=C $prog --port-a 0x01 --passes 3"
+wait_for "LC_ALL=C: ends" ascii shows ascii "exit status 0"
+check "the last screen stays, in ASCII" "START:|???" "$(tmux_ capture-pane -p -t ascii | sed -n '1,2p' | paste -sd'|')"
+odd utf8 80 26 "$prog --port-a 0x01 --passes 3"
+wait_for "UTF-8: ends" utf8 shows utf8 "exit status 0"
+check "the last screen stays, in UTF-8" "START:|☺☺☺" "$(tmux_ capture-pane -p -t utf8 | sed -n '1,2p' | paste -sd'|')"
+# Narrower than the sentence: the sizes first.
+odd tiny 40 10 "$prog --port-a 0x42"
+wait_for "a tiny pane says the sizes" tiny row_is tiny 0 "80x25 needed, 40x10 here"
+tmux_ send-keys -t tiny C-c
+wait_for "tiny pane ends on Ctrl-C" tiny shows tiny "exit status 130"
+# Standard input no terminal: keys typed on the picture are not echoed.
+odd noecho 80 26 "$prog --port-a 0x41 </dev/null"
+wait_for "stdin elsewhere: running" noecho row_is noecho 0 "$(full_row A)"
+check "stdin elsewhere: the terminal echoes nothing" "-echo" \
+    "$(stty -a -F "$(pane_flag noecho pane_tty)" | grep -o -- '-\?echo ' | head -1 | tr -d ' ')"
+tmux_ send-keys -t noecho C-c
+wait_for "stdin elsewhere: ends on Ctrl-C" noecho shows noecho "exit status 130"
+check "stdin elsewhere: echo back after the run" "echo" \
+    "$(stty -a -F "$(pane_flag noecho pane_tty)" | grep -o -- '-\?echo ' | head -1 | tr -d ' ')"
+
 finish

@@ -66,7 +66,10 @@ constexpr std::array<Utf8, 256> glyphs = encodeAll();
 
 }  // namespace
 
-std::string_view cp437Glyph(std::uint8_t code)
+std::string_view cp437Glyph(std::uint8_t code, GlyphSet set)
 {
+    if (set == GlyphSet::ascii && (codePoints[code] >= 0x7F || codePoints[code] < 0x20)) {
+        return {&asciiPlaceholder, 1};
+    }
     return {glyphs[code].bytes, glyphs[code].size};
 }

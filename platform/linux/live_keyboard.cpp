@@ -28,7 +28,8 @@ bool LiveKeyboard::start(int fd)
 
 void LiveKeyboard::poll()
 {
-    if (fd_ < 0) {
+    // In the background a read would stop the program (SIGTTIN).
+    if (fd_ < 0 || !holdTerminal()) {
         return;
     }
     // Up to the end of the ring or up to the head, whichever comes first;

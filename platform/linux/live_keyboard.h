@@ -12,7 +12,8 @@ public:
     // False when fd is no terminal.
     bool start(int fd);
 
-    // Takes in whatever the terminal has received since the last call.
+    // Takes in whatever the terminal has received since the last call;
+    // nothing while the program is in the background.
     void poll();
 
     // The next byte typed, oldest first.

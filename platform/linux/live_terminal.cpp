@@ -22,7 +22,8 @@ LiveKeyboard keyboard;
 FrameClock frameClock(liveFramesPerSecond);
 int displayFd = -1;
 bool keysSetPortA = false;
-bool readingKeys = false;
+bool keyboardOn = false;   // keys are read here, if only to be dropped
+bool readingKeys = false;  // ... from standard input: they are the program's
 bool programTakesKeys = false;
 SimBoard* board = nullptr;
 
@@ -66,10 +67,10 @@ void serviceLiveTerminal()
             setPortA(*key);
         }
     }
-    if (!frameClock.due()) {
+    if (!frameClock.due() || !holdTerminal()) {
         return;
     }
-    if (readingKeys && !programTakesKeys) {
+    if (keyboardOn && !programTakesKeys) {
         keyboard.poll();
         if (!keysSetPortA) {
             while (keyboard.nextKey()) {
@@ -82,7 +83,8 @@ void serviceLiveTerminal()
 }
 
 // A descriptor of its own for the terminal, so that not waiting on it
-// changes nothing for the shell that shares standard output.
+// changes nothing for the shell that shares standard output. Readable too:
+// keys typed there with standard input elsewhere are read and dropped.
 int openDrawingTerminal(int fd)
 {
     char path[256];
@@ -91,7 +93,7 @@ int openDrawingTerminal(int fd)
                      std::strerror(error));
         return -1;
     }
-    const int drawing = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int drawing = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (drawing < 0) {
         std::fprintf(stderr, "echo-test: cannot open %s to draw the screen on: %s (use --console host)\n", path,
                      std::strerror(errno));
@@ -110,11 +112,12 @@ bool startLiveTerminal(const LiveTerminalSetup& setup)
         if (displayFd < 0) {
             return false;
         }
-        display->start(displayFd);
+        display->start(displayFd, setup.glyphs);
     }
     // Keys are read, and dropped when they drive nothing, whenever the
     // screen is drawn: echoed by the terminal they would spoil the picture.
     readingKeys = (setup.keyboard || display != nullptr) && keyboard.start(setup.keyboardFd);
+    keyboardOn = readingKeys || (display != nullptr && keyboard.start(displayFd));
     keysSetPortA = readingKeys && setup.keyboard && board != nullptr;
     if (keysSetPortA) {
         // Keys typed before the start count: the first is on the lines for
@@ -132,6 +135,7 @@ void stopLiveTerminal()
 {
     hostBus().setService(nullptr);
     restoreTerminal();
+    keyboardOn = false;
     readingKeys = false;
     if (displayFd >= 0) {
         close(displayFd);
@@ -153,7 +157,7 @@ std::optional<std::uint8_t> takeLiveTerminalKey()
 
 void serviceLiveTerminalNow()
 {
-    if (readingKeys || displayFd >= 0) {
+    if (keyboardOn || displayFd >= 0) {
         serviceLiveTerminal();
     }
 }

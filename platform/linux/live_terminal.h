@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/linux/cp437.h"
+
 class SimBoard;
 class TerminalDisplay;
 
@@ -18,6 +20,7 @@ struct LiveTerminalSetup {
     int displayFd = STDOUT_FILENO;
     int keyboardFd = STDIN_FILENO;
     SimBoard* board = nullptr;  // the simulated board; nullptr for the real one
+    GlyphSet glyphs = GlyphSet::utf8;
 };
 
 inline constexpr std::int64_t liveFramesPerSecond = 60;

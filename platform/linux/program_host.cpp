@@ -16,7 +16,9 @@
 #include "platform/linux/live_terminal.h"
 #include "platform/linux/program_clock.h"
 #include "platform/linux/screen_text.h"
+#include "platform/linux/signal_catch.h"
 #include "platform/linux/sim_bench_setup.h"
+#include "platform/linux/terminal_capability.h"
 #include "platform/linux/terminal_display.h"
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
@@ -51,7 +53,7 @@ void catchStopSignals()
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
+        catchUnlessIgnored(signal, action);
     }
 }
 
@@ -145,8 +147,10 @@ int main(int argc, char** argv)
     }
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    // A program that talks in lines keeps the terminal as it is.
-    const bool liveScreen = terminal && !benchProgram.terminalLines;
+    // A program that talks in lines keeps the terminal as it is; a terminal
+    // without cursor moves gets the console's text.
+    const bool liveScreen = terminal && !benchProgram.terminalLines
+                            && (options.console != ConsoleChoice::automatic || terminalShowsScreen(name));
     switch (options.console) {
     case ConsoleChoice::automatic:
         setConsoleHostAnswers(liveScreen, !liveScreen);
@@ -174,6 +178,7 @@ int main(int argc, char** argv)
     live.keyboard = options.board == BoardChoice::simulated && !simBenchDrivesPortA(options) && terminal
                     && isatty(STDIN_FILENO) != 0 && (!benchProgram.terminalLines || live.display != nullptr);
     live.board = options.board == BoardChoice::simulated ? &board : nullptr;
+    live.glyphs = localeGlyphs();
 
     catchStopSignals();
     if ((live.display != nullptr || live.keyboard) && !startLiveTerminal(live)) {
@@ -183,12 +188,14 @@ int main(int argc, char** argv)
     bindStandardInput(liveTerminalReadsKeys());
     std::vector<char*> arguments = programArguments(argc, argv, parsed.programArguments);
     int exitCode = 0;
-    bool returned = false;
+    bool finished = false;
     const char* why = nullptr;
     try {
         exitCode = enterBenchProgram(static_cast<int>(arguments.size() - 1), arguments.data(), environ);
-        returned = true;
+        finished = true;
     } catch (const RunEnded& ended) {
+        // Status 0 is the pass limit's: the run did what was asked.
+        finished = ended.exitCode == 0;
         exitCode = ended.exitCode;
         why = ended.why;
     }
@@ -196,8 +203,9 @@ int main(int argc, char** argv)
     if (why != nullptr) {
         std::fprintf(stderr, "%s: %s\n", name, why);
     }
-    // A program that ended by itself leaves its last screen in the shell's.
-    if (returned && live.display != nullptr && !writeScreenText(stdout, hostScreenCells())) {
+    // A program that ended by itself or after its passes leaves its last
+    // screen in the shell's.
+    if (finished && live.display != nullptr && !writeScreenText(stdout, hostScreenCells(), live.glyphs)) {
         exitCode = exitCode == 0 ? 1 : exitCode;
     }
     exitCode = finishSimBench(exitCode);

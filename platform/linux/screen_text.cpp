@@ -15,7 +15,7 @@ bool blank(std::uint16_t cell)
 
 }  // namespace
 
-bool writeScreenText(std::FILE* out, const std::uint16_t* cells)
+bool writeScreenText(std::FILE* out, const std::uint16_t* cells, GlyphSet glyphs)
 {
     int rows = screenRows;
     auto rowBlank = [&](int row) {
@@ -36,7 +36,7 @@ bool writeScreenText(std::FILE* out, const std::uint16_t* cells)
             --end;
         }
         for (int column = 0; column < end; ++column) {
-            text += cp437Glyph(static_cast<std::uint8_t>(cells[row * screenColumns + column] & 0xFF));
+            text += cp437Glyph(static_cast<std::uint8_t>(cells[row * screenColumns + column] & 0xFF), glyphs);
         }
         text += '\n';
     }

@@ -9,9 +9,10 @@
 
 #include "platform/linux/terminal_guard.h"
 
-void TerminalDisplay::start(int fd)
+void TerminalDisplay::start(int fd, GlyphSet glyphs)
 {
     fd_ = fd;
+    frame_.useGlyphs(glyphs);
     takeTerminalScreen(fd_);
     measure();
 }
@@ -35,9 +36,13 @@ void TerminalDisplay::measure()
     frame_.forget();
     pending_ += "\x18\x1b[0m\x1b[2J\x1b[H";
     if (tooSmall_) {
+        // The sizes first where the whole sentence does not fit.
         char line[128];
-        const int length = std::snprintf(line, sizeof line, "echo-test needs an 80x25 terminal; this one is %dx%d",
-                                         columns, rows);
+        int length = std::snprintf(line, sizeof line, "echo-test needs an 80x25 terminal; this one is %dx%d",
+                                   columns, rows);
+        if (length > columns) {
+            length = std::snprintf(line, sizeof line, "80x25 needed, %dx%d here", columns, rows);
+        }
         pending_.append(line, static_cast<std::size_t>(std::min(length, columns)));
     }
 }

@@ -16,8 +16,9 @@ public:
 
     // Takes over the terminal behind fd, which must be non-blocking and is
     // not closed here: alternate screen, cursor hidden, restored on every
-    // exit (terminal_guard).
-    void start(int fd);
+    // exit (terminal_guard). The glyphs go as the terminal's locale takes
+    // them.
+    void start(int fd, GlyphSet glyphs = GlyphSet::utf8);
 
     // One frame: the changed cells and the status line (shown only when the
     // terminal has a row for it), or as much of the last frame as the

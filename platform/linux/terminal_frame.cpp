@@ -71,7 +71,7 @@ void TerminalFrame::draw(const std::uint16_t* cells, std::string_view status, st
             appendAttribute(out, static_cast<std::uint8_t>(attribute));
             attribute_ = attribute;
         }
-        out += cp437Glyph(static_cast<std::uint8_t>(cell & 0xFF));
+        out += cp437Glyph(static_cast<std::uint8_t>(cell & 0xFF), glyphs_);
         shown_[i] = cell;
         cursor = i % screenColumns == screenColumns - 1 ? -1 : i + 1;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/text_console.h"
+#include "platform/linux/cp437.h"
 
 // What the terminal shows of the 80x25 cells and of the status line below
 // them, and the escape sequences that bring it up to date: only the cells
@@ -18,6 +19,9 @@ public:
     // The terminal's picture is lost (cleared, resized): draw everything.
     void forget();
 
+    // How the glyphs go to the terminal; UTF-8 unless told.
+    void useGlyphs(GlyphSet glyphs) { glyphs_ = glyphs; }
+
     // Appends what turns the terminal's picture into `cells` and `status`
     // (empty: no status line) to `out`; nothing when nothing changed.
     void draw(const std::uint16_t* cells, std::string_view status, std::string& out);
@@ -27,6 +31,7 @@ private:
     bool known_ = false;
     std::string shownStatus_;
     int attribute_ = -1;  // in effect on the terminal; -1 when not known
+    GlyphSet glyphs_ = GlyphSet::utf8;
 };
 
 // The terminal's select-graphic-rendition sequence for a text-mode

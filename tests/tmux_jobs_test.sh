@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# echo-test's live screen against signals and job control in a real
+# terminal, a tmux pane: however the program ends or is stopped, moved to the
+# background and back, the shell keeps a sound terminal. Every wait is
+# bounded.
+prog=${ECHO_TEST:?path to echo-test}
+# shellcheck source=tests/tmux_test_lib.sh
+source "$(dirname "$0")/tmux_test_lib.sh"
+
+full_row() { printf "%0.s$1" $(seq 80); }
+# The echo-test the pane's shell started; none when it has ended.
+program_pid() { pgrep -P "$(pane_flag "$1" pane_pid)" -x echo-test; }
+ended() { ! program_pid "$1" >/dev/null; }
+running() { [ -n "$(program_pid "$1")" ] && [[ $(ps -o stat= -p "$(program_pid "$1")") != T* ]]; }
+stopped_reported() { tmux_ capture-pane -p -t "$1" | grep -q '^\[1\]+ *Stopped'; }
+screen_is() { [ "$(pane_flag "$1" alternate_on)$(pane_flag "$1" cursor_flag)" = "$2" ]; }
+# An interactive shell with job control, as a person has.
+interactive() {
+    tmux_ new-session -d -s "$1" -x 80 -y 27 "env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+    wait_for "$1: the shell's prompt" "$1" row_is "$1" 0 '$'
+}
+
+# --- Signals whose default ends the process --------------------------------
+# Each ends the program with its own status; the terminal is put back,
+# stty included. SIGPIPE comes as a reader of the trace goes away.
+cat >"$work/signal.sh" <<SCRIPT
+ulimit -c 0
+stty -g >"$work/\$1-before"
+if [ "\$2" = PIPE ]; then
+    "$prog" --port-a 0x41 --trace >(head -n 3 >/dev/null)
+else
+    "$prog" --port-a 0x41
+fi
+echo "exit status \$?"
+stty -g >"$work/\$1-after"
+exec sleep 120
+SCRIPT
+while read -r name signal status; do
+    tmux_ new-session -d -s "$name" -x 80 -y 26 "bash --norc --noprofile $work/signal.sh $name $signal"
+    if [ "$signal" != PIPE ]; then
+        wait_for "$name: running" "$name" row_is "$name" 0 "$(full_row A)"
+        kill "-$signal" "$(program_pid "$name")"
+    fi
+    wait_for "$name: ends with status $status" "$name" shows "$name" "exit status $status"
+    check "$name: alternate screen left, cursor shown" 01 \
+        "$(pane_flag "$name" alternate_on)$(pane_flag "$name" cursor_flag)"
+    check "$name: terminal mode put back" "$(cat "$work/$name-before")" "$(cat "$work/$name-after" 2>/dev/null)"
+done <<'CASES'
+usr1 USR1 138
+alrm ALRM 142
+rtmin RTMIN 162
+pipe PIPE 141
+CASES
+
+# --- Ctrl-Z, then kill %1 ---------------------------------------------------
+interactive stop
+tmux_ send-keys -t stop "$prog --port-a 0x42" Enter
+wait_for "stop: running" stop row_is stop 0 "$(full_row B)"
+tmux_ send-keys -t stop C-z
+wait_for "Ctrl-Z gives the shell its screen" stop screen_is stop 01
+# As a person would, once the shell has said so: before, it would not know
+# the job as stopped and would not continue it to take the SIGTERM.
+wait_for "stop: the shell reports the job stopped" stop stopped_reported stop
+tmux_ send-keys -t stop "kill %1" Enter
+wait_for "kill %1 ends the stopped program" stop ended stop
+check "kill %1: the screen stays the shell's" 01 \
+    "$(pane_flag stop alternate_on)$(pane_flag stop cursor_flag)"
+
+# --- Ctrl-Z, bg, fg ---------------------------------------------------------
+interactive bgfg
+tmux_ send-keys -t bgfg "$prog --port-a 0x43" Enter
+wait_for "bgfg: running" bgfg row_is bgfg 0 "$(full_row C)"
+tmux_ send-keys -t bgfg C-z
+wait_for "bgfg: Ctrl-Z gives the shell its screen" bgfg screen_is bgfg 01
+wait_for "bgfg: the shell reports the job stopped" bgfg stopped_reported bgfg
+tmux_ send-keys -t bgfg bg Enter
+wait_for "bg: runs on in the background" bgfg running bgfg
+sleep 0.5
+check "bg: the shell keeps its screen" 01 "$(pane_flag bgfg alternate_on)$(pane_flag bgfg cursor_flag)"
+tmux_ send-keys -t bgfg fg Enter
+wait_for "fg: the live screen again" bgfg row_is bgfg 0 "$(full_row C)"
+check "fg: cursor hidden again" 0 "$(pane_flag bgfg cursor_flag)"
+tmux_ send-keys -t bgfg C-c
+wait_for "bgfg: Ctrl-C ends it" bgfg ended bgfg
+check "bgfg: the shell's screen at the end" 01 "$(pane_flag bgfg alternate_on)$(pane_flag bgfg cursor_flag)"
+
+# --- Started in the background ----------------------------------------------
+interactive back
+tmux_ send-keys -t back "$prog --port-a 0x44 &" Enter
+wait_for "&: runs in the background" back running back
+sleep 0.5
+check "&: neither stopped nor on the screen" "running 01" \
+    "$(running back && echo running) $(pane_flag back alternate_on)$(pane_flag back cursor_flag)"
+tmux_ send-keys -t back fg Enter
+wait_for "&, then fg: the live screen" back row_is back 0 "$(full_row D)"
+tmux_ send-keys -t back C-z
+wait_for "back: Ctrl-Z gives the shell its screen" back screen_is back 01
+wait_for "back: the shell reports the job stopped" back stopped_reported back
+tmux_ send-keys -t back bg Enter
+wait_for "back: runs on in the background" back running back
+# SIGTERM then SIGCONT, as some shells and scripts send them.
+pid=$(program_pid back)
+kill -TERM "$pid"
+kill -CONT "$pid"
+wait_for "SIGTERM ends a background program" back ended back
+check "back: the shell's screen at the end" 01 "$(pane_flag back alternate_on)$(pane_flag back cursor_flag)"
+
+# --- A signal ignored by the parent stays ignored ---------------------------
+interactive nohup
+tmux_ send-keys -t nohup "(trap '' HUP; exec $prog --port-a 0x45); echo exit status \$?" Enter
+wait_for "ignored HUP: running" nohup row_is nohup 0 "$(full_row E)"
+kill -HUP "$(program_pid nohup)"
+sleep 0.5
+check "a hang-up ignored at the start does not end it" running "$(running nohup && echo running)"
+tmux_ send-keys -t nohup C-c
+wait_for "ignored HUP: Ctrl-C still ends it" nohup shows nohup "exit status 130"
+
+finish

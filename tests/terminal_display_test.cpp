@@ -158,7 +158,7 @@ TEST_F(TerminalDisplayTest, SmallTerminalGetsOneLineAndAResizeRepaints)
     display.start(pty.drawingFd());
     display.refresh(cells, "status", false);
     screen.feed(pty.drain());
-    EXPECT_EQ(screen.rowText(0), "echo-test needs an 80x25 terminal; this one is 60x20" + std::string(28, ' '));
+    EXPECT_EQ(screen.rowText(0), "an 80x25 terminal is needed; this one is 60x20" + std::string(34, ' '));
     EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
     EXPECT_EQ(display.framesSent(), 0u);
 
@@ -187,8 +187,8 @@ TEST_F(TerminalDisplayTest, NarrowTerminalGetsTheSizesFirst)
         const char* line;
     };
     const Case cases[] = {
-        {52, 20, "echo-test needs an 80x25 terminal; this one is 52x20"},
-        {51, 20, "80x25 needed, 51x20 here"},
+        {46, 20, "an 80x25 terminal is needed; this one is 46x20"},
+        {45, 20, "80x25 needed, 45x20 here"},
         {40, 10, "80x25 needed, 40x10 here"},
         {10, 10, "80x25 need"},
     };

@@ -61,7 +61,7 @@ check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-a
 
 # --- Too small a terminal, then a resize ----------------------------------
 tmux_ new-session -d -s small -x 60 -y 20 "$prog --port-a 0x42; echo exit status \$?; exec sleep 120"
-wait_for "one line on a small terminal" small row_is small 0 "echo-test needs an 80x25 terminal; this one is 60x20"
+wait_for "one line on a small terminal" small row_is small 0 "an 80x25 terminal is needed; this one is 60x20"
 check "nothing else on a small terminal" "" "$(row small 1)"
 check "still running on a small terminal" 0 "$(pane_flag small pane_dead)"
 tmux_ resize-window -t small -x 80 -y 26

@@ -89,14 +89,14 @@ int openDrawingTerminal(int fd)
 {
     char path[256];
     if (const int error = ttyname_r(fd, path, sizeof path); error != 0) {
-        std::fprintf(stderr, "echo-test: cannot find the terminal to draw the screen on: %s (use --console host)\n",
-                     std::strerror(error));
+        std::fprintf(stderr, "%s: cannot find the terminal to draw the screen on: %s (use --console host)\n",
+                     program_invocation_short_name, std::strerror(error));
         return -1;
     }
     const int drawing = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (drawing < 0) {
-        std::fprintf(stderr, "echo-test: cannot open %s to draw the screen on: %s (use --console host)\n", path,
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot open %s to draw the screen on: %s (use --console host)\n",
+                     program_invocation_short_name, path, std::strerror(errno));
     }
     return drawing;
 }

@@ -38,7 +38,7 @@ void TerminalDisplay::measure()
     if (tooSmall_) {
         // The sizes first where the whole sentence does not fit.
         char line[128];
-        int length = std::snprintf(line, sizeof line, "echo-test needs an 80x25 terminal; this one is %dx%d",
+        int length = std::snprintf(line, sizeof line, "an 80x25 terminal is needed; this one is %dx%d",
                                    columns, rows);
         if (length > columns) {
             length = std::snprintf(line, sizeof line, "80x25 needed, %dx%d here", columns, rows);

@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "console/text_console.h"
 #include "platform/linux/cp437.h"
@@ -202,6 +204,42 @@ TEST_F(TerminalDisplayTest, NarrowTerminalGetsTheSizesFirst)
         EXPECT_EQ(screen.rowText(0), c.line + std::string(80 - std::string(c.line).size(), ' ')) << c.columns;
         restoreTerminal();
     }
+}
+
+// A terminal that stopped reading, its output queue full: the modes are
+// back at once, and the screen's sequence still arrives whole when the
+// terminal reads again more than a second later.
+TEST(TerminalGuard, AStalledTerminalGetsItsModesAtOnceAndItsScreenWhenItReadsAgain)
+{
+    PseudoTerminal pty(80, 26);
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.terminalFd(), &before), 0);
+    termios raw = before;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
+    takeTerminalMode(pty.terminalFd(), before, raw);
+    takeTerminalScreen(pty.drawingFd());
+    const std::string filler(4096, 'x');
+    while (write(pty.drawingFd(), filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+
+    termios whileStalled{};
+    std::string arrived;
+    std::thread reader([&] {
+        poll(nullptr, 0, 1500);
+        tcgetattr(pty.terminalFd(), &whileStalled);
+        for (int attempt = 0; attempt < 500 && arrived.find("\x1b[?1049l") == std::string::npos; ++attempt) {
+            arrived += pty.drain();
+            poll(nullptr, 0, 10);
+        }
+    });
+    restoreTerminal();
+    reader.join();
+
+    EXPECT_EQ(whileStalled.c_lflag, before.c_lflag) << "the modes wait for no output";
+    const std::string leave = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    ASSERT_GE(arrived.size(), leave.size());
+    EXPECT_EQ(arrived.substr(arrived.size() - leave.size()), leave);
 }
 
 TEST(LiveKeyboard, ReadsEachKeyByteWithoutEchoAndPutsTheModeBack)

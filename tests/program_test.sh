@@ -8,6 +8,14 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
+# Every line is the next access of a pass, in order; a signal may cut the
+# last pass short but never reorders or loses an access before it.
+whole_passes() {
+    awk 'BEGIN { split("W 0x307 0x90|R 0x304 0x41|W 0x305 0x41", pass, "|") }
+         $0 != pass[(NR - 1) % 3 + 1] { bad = 1 }
+         END { print (NR >= 3 && !bad) }' "$1"
+}
+
 # Standard output is a pipe here, so the console takes the host channel.
 "$prog" --port-a 0x41 --passes 3 --trace "$work/trace" >"$work/out" 2>"$work/err"
 check "exit after passes" 0 $?
@@ -59,6 +67,102 @@ check "unwritable trace names the path" 1 "$(grep -c "no/such/dir/trace" "$work/
 check "help exits 0" 0 $?
 check "help shows usage" 1 "$(grep -c '^usage: echo-test' "$work/out")"
 
+# Output that cannot be written: each row is NAME|STATUS|STDERR|COMMAND. A
+# reader gone ends quietly as Unix tools do (128+SIGPIPE); any other failure
+# is one line with the reason and exit 1. The timeout only bounds a run that
+# would spin.
+export prog work
+output_faults=(
+    'stdout full|1|echo-test: standard output: No space left on device|"$prog" --port-a 0x41 --passes 5 >/dev/full'
+    'stdout full, no pass limit|1|echo-test: standard output: No space left on device|"$prog" --port-a 0x41 >/dev/full'
+    'stdout closed|1|echo-test: standard output: Bad file descriptor|"$prog" --port-a 0x41 --passes 3 >&-'
+    'stdout closed, with a trace|1|echo-test: standard output: Bad file descriptor|"$prog" --port-a 0x41 --passes 3 --trace "$work/closed-trace" >&-'
+    'reader gone, SIGPIPE ignored|141||trap "" PIPE; "$prog" --port-a 0x41 | head -c 5 >/dev/null; exit ${PIPESTATUS[0]}'
+    'help to a full stdout|1|echo-test: standard output: No space left on device|"$prog" --help >/dev/full'
+    'help to a closed stdout|1|echo-test: standard output: Bad file descriptor|"$prog" --help >&-'
+    "trace to a full disk|1|echo-test: --trace: writing '/dev/full' failed: No space left on device|\"\$prog\" --port-a 0x41 --console none --trace /dev/full"
+)
+for row in "${output_faults[@]}"; do
+    IFS='|' read -r name status why command <<<"$row"
+    timeout 10 bash -c "$command" 2>"$work/err"
+    check "exit status: $name" "$status" $?
+    check "stderr: $name" "$why" "$(cat "$work/err")"
+done
+check "a closed stdout never lands in the trace" 0 "$(grep -c START "$work/closed-trace")"
+
+# A non-blocking pipe to a slow reader: the writer waits, nothing is lost.
+slow_reader_result=$(python3 - "$prog" <<'EOF'
+import fcntl, os, subprocess, sys, time
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)
+run = subprocess.Popen([sys.argv[1], "--port-a", "0x41", "--passes", "200000"], stdout=w)
+os.close(w)
+time.sleep(0.3)  # the pipe fills
+total = 0
+while chunk := os.read(r, 4096):
+    total += len(chunk)
+    time.sleep(0.001)
+print(total, run.wait(timeout=10))
+EOF
+)
+check "non-blocking stdout, slow reader: every byte, exit 0" "200008 0" "$slow_reader_result"
+
+# A write blocked on a reader that never reads: SIGTERM ends the run at
+# once, not when the reader goes. The test holds the fifo's read end open.
+mkfifo "$work/fifo"
+exec 3<>"$work/fifo"
+"$prog" --port-a 0x41 --trace "$work/trace" >"$work/fifo" 2>"$work/err" &
+pid=$!
+sleep 0.5
+kill -TERM $pid
+timeout 5 tail --pid=$pid -f /dev/null
+check "blocked write: ended while the reader still holds the pipe" 0 $?
+kill -KILL $pid 2>/dev/null
+wait $pid
+check "blocked write: SIGTERM exit status" 143 $?
+exec 3>&-
+check "blocked write: nothing on stderr" "" "$(cat "$work/err")"
+check "blocked write: trace passes are whole" 1 "$(whole_passes "$work/trace")"
+
+# "-" and a path to what standard output already is write through it: the
+# lines around the run stay.
+for trace_path in - /dev/stdout; do
+    { echo HEADER; "$prog" --port-a 0x41 --passes 3 --console none --trace "$trace_path"; echo FOOTER; } >"$work/log"
+    check "--trace $trace_path keeps what is around it" "HEADER
+$expected_trace
+FOOTER" "$(cat "$work/log")"
+done
+
+# A run refused for any reason leaves an existing trace as it was and
+# creates none. Each row is NAME|STATUS|OPTIONS; in OPTIONS, TRACE is the
+# trace's own path and ALIAS a path to it through a symbolic link.
+printf 'kept\n' >"$work/old-trace"
+ln -s "$work" "$work/alias"
+refused_runs=(
+    "unwritable --screen-dump|2|--console screen --screen-dump $work/no/such/dir/screen"
+    "refused bench setup|2|--cable b-to-a --port-a 1"
+    "unreadable --port-a script|2|--port-a $work/no/such/script"
+    "--trace and --screen-dump one path|2|--console screen --screen-dump TRACE"
+    "--trace and --screen-dump one file|2|--console screen --screen-dump ALIAS"
+    "--screen-dump without the screen|2|--console none --screen-dump $work/blank-screen"
+)
+for row in "${refused_runs[@]}"; do
+    IFS='|' read -r name status options <<<"$row"
+    old_options=${options//TRACE/$work/old-trace}
+    old_options=${old_options//ALIAS/$work/alias/old-trace}
+    new_options=${options//TRACE/$work/new-trace}
+    new_options=${new_options//ALIAS/$work/alias/new-trace}
+    # shellcheck disable=SC2086
+    "$prog" --trace "$work/old-trace" $old_options --passes 1 >"$work/out" 2>"$work/err"
+    check "exit status: $name" "$status" $?
+    check "one line on stderr: $name" 1 "$(wc -l <"$work/err" | tr -d ' ')"
+    check "existing trace kept: $name" kept "$(cat "$work/old-trace")"
+    # shellcheck disable=SC2086
+    "$prog" --trace "$work/new-trace" $new_options --passes 1 >"$work/out" 2>/dev/null
+    check "no trace left behind: $name" no "$([ -e "$work/new-trace" ] && echo yes || echo no)"
+done
+check "no blank screen dump written" no "$([ -e "$work/blank-screen" ] && echo yes || echo no)"
+
 # Direct access: this machine's kernel refuses ioperm. --passes 0 keeps a
 # kernel that grants it from any port access all the same.
 "$prog" --board direct --passes 0 >"$work/out" 2>"$work/err"
@@ -73,6 +177,8 @@ else
     check "refusal names the ports and what is missing" 1 \
         "$(grep -cE '0x300-0x30B: (Function not implemented.*CONFIG_X86_IOPL_IOPERM|Operation not permitted.*CAP_SYS_RAWIO)' "$work/err")"
     check "refusal prints nothing else" 0 "$(stat -c %s "$work/out")"
+    "$prog" --board direct --trace "$work/old-trace" --passes 0 >/dev/null 2>&1
+    check "refused ports keep an existing trace" kept "$(cat "$work/old-trace")"
 fi
 
 # A stop signal ends the run cleanly, with every traced line complete.
@@ -83,13 +189,6 @@ kill -TERM $pid
 wait $pid
 check "SIGTERM exit status" 143 $?
 check "trace ends on a whole line" "" "$(tail -c1 "$work/trace" | tr -d '\n')"
-# Every line is the next access of a pass, in order; the signal may cut the
-# last pass short but never reorders or loses an access before it.
-whole_passes() {
-    awk 'BEGIN { split("W 0x307 0x90|R 0x304 0x41|W 0x305 0x41", pass, "|") }
-         $0 != pass[(NR - 1) % 3 + 1] { bad = 1 }
-         END { print (NR >= 3 && !bad) }' "$1"
-}
 check "trace passes are whole" 1 "$(whole_passes "$work/trace")"
 
 echo "$((checks - failures)) passed, $failures failed"

@@ -31,4 +31,7 @@ void bindStandardOutput()
     // object of ours is gone.
     static ConsoleStreamBuf* const console = new ConsoleStreamBuf;
     std::cout.rdbuf(console);
+    // The stream would swallow what ends the run from within a write (a
+    // stop signal, output lost) and go on silently; let it through.
+    std::cout.exceptions(std::ios::badbit);
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/host_bus.h"
 
 #include "board/ports.h"
+#include "platform/linux/trace_writer.h"
 #include "platform/x86/port_instructions.h"
 #include "sim/sim_board.h"
 
@@ -40,7 +41,7 @@ void HostBus::write(std::uint16_t address, std::int32_t value)
         outByte(address, byte);
     }
     if (trace_ != nullptr) {
-        std::fprintf(trace_, "W 0x%03X 0x%02X\n", address, byte);
+        trace_->access('W', address, byte);
     }
 }
 
@@ -49,7 +50,7 @@ std::int32_t HostBus::read(std::uint16_t address)
     beforeAccess(false);
     const std::uint8_t byte = board_ != nullptr ? board_->read(address) : inByte(address);
     if (trace_ != nullptr) {
-        std::fprintf(trace_, "R 0x%03X 0x%02X\n", address, byte);
+        trace_->access('R', address, byte);
     }
     return byte;
 }

@@ -2,12 +2,13 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 
 class SimBoard;
+class TraceWriter;
 
-// Thrown out of a port access to end the run: after the requested number of
-// passes, on a stop signal, or on what the simulated board does not model.
+// Thrown out of a port access or a write to end the run: after the requested
+// number of passes, on a stop signal, on what the simulated board does not
+// model, or when output is lost.
 // main() catches it, restores the terminal and then says why, if given.
 struct RunEnded {
     int exitCode;
@@ -26,7 +27,7 @@ public:
     void useDirect() { board_ = nullptr; }
 
     // One line per access: "W 0x307 0x90", "R 0x304 0x41".
-    void setTrace(std::FILE* trace) { trace_ = trace; }
+    void setTrace(TraceWriter* trace) { trace_ = trace; }
 
     // A pass begins with the mode word; the write that would begin pass
     // limit+1 ends the run instead.
@@ -46,7 +47,7 @@ private:
     void beforeAccess(bool passBoundary);
 
     SimBoard* board_ = nullptr;
-    std::FILE* trace_ = nullptr;
+    TraceWriter* trace_ = nullptr;
     std::uint64_t passLimit_ = UINT64_MAX;
     std::uint64_t passesBegun_ = 0;
     void (*service_)() = nullptr;

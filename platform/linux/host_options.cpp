@@ -33,12 +33,14 @@ std::string hostUsage(const char* programName, bool passesAccepted)
         usage += "  --passes N             stop after N passes and exit 0\n";
     }
     usage +=
-        "  --trace FILE           write every port access to FILE\n"
+        "  --trace FILE           write every port access to FILE (- for\n"
+        "                         standard output)\n"
         "  --console auto|screen|host|none\n"
         "                         the text screen, standard output as a raw\n"
         "                         channel, or nothing (default auto: the screen on\n"
         "                         a terminal, the raw channel otherwise)\n"
-        "  --screen-dump FILE     at exit, write the 80x25 cells (4000 bytes)\n"
+        "  --screen-dump FILE     at exit, write the 80x25 cells (4000 bytes);\n"
+        "                         needs the console on the screen\n"
         "  --help                 show this text\n";
     return usage;
 }

@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "console/console_host.h"
 #include "console/text_console.h"
+#include "platform/linux/checked_write.h"
 
 namespace {
 
@@ -40,9 +39,11 @@ std::int32_t callHostChannel(std::int32_t function, std::int32_t arg1, std::int3
         return hostChannel::attached;
     }
     if (function == hostChannel::putChar) {
-        // One byte, unbuffered and unconverted.
+        // One byte, unbuffered and unconverted; a byte that cannot go out
+        // ends the run.
         const char byte = static_cast<char>(arg1);
-        while (write(STDOUT_FILENO, &byte, 1) < 0 && errno == EINTR) {
+        if (const int error = writeAll(STDOUT_FILENO, &byte, 1); error != 0) {
+            throw outputFailure(error, "standard output");
         }
     }
     return 0;

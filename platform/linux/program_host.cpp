@@ -3,16 +3,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "console/text_console.h"
 #include "platform/bench_program.h"
+#include "platform/linux/checked_write.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/direct_ports.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
 #include "platform/linux/key_line_stream.h"
 #include "platform/linux/linux_console_host.h"
+#include "platform/linux/output_file.h"
 #include "platform/linux/live_terminal.h"
 #include "platform/linux/program_clock.h"
 #include "platform/linux/screen_text.h"
@@ -20,6 +24,7 @@
 #include "platform/linux/sim_bench_setup.h"
 #include "platform/linux/terminal_capability.h"
 #include "platform/linux/terminal_display.h"
+#include "platform/linux/trace_writer.h"
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
 
@@ -57,26 +62,30 @@ void catchStopSignals()
     }
 }
 
-std::FILE* openOutput(const char* option, const std::string& path)
+// Character then attribute, as the cells lie in a PC's text buffer.
+int writeScreenDump(int fd)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "%s: %s: cannot write '%s': %s\n", benchProgram.name, option, path.c_str(),
-                     std::strerror(errno));
-    }
-    return file;
-}
-
-bool writeScreenDump(std::FILE* dump)
-{
-    // Character then attribute, as the cells lie in a PC's text buffer.
     unsigned char bytes[screenCells * 2];
     const std::uint16_t* cells = hostScreenCells();
     for (int i = 0; i < screenCells; ++i) {
         bytes[2 * i] = static_cast<unsigned char>(cells[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<unsigned char>(cells[i] >> 8);
     }
-    return std::fwrite(bytes, 1, sizeof bytes, dump) == sizeof bytes;
+    return writeAll(fd, bytes, sizeof bytes);
+}
+
+// A failed write after the run: its line, and the worse exit status.
+int afterFailure(int exitCode, const RunEnded& ended)
+{
+    if (ended.why != nullptr) {
+        std::fprintf(stderr, "%s: %s\n", benchProgram.name, ended.why);
+    }
+    return exitCode == 0 ? ended.exitCode : exitCode;
+}
+
+int afterWrite(int exitCode, int error, const char* what)
+{
+    return error == 0 ? exitCode : afterFailure(exitCode, outputFailure(error, what));
 }
 
 // The program sees its own name and its own arguments, not the host's.
@@ -93,6 +102,8 @@ std::vector<char*> programArguments(int argc, char** argv, int first)
 int main(int argc, char** argv)
 {
     const char* const name = benchProgram.name;
+    // Before any file is opened, so none takes standard output's place.
+    openStandardDescriptors();
     const ParsedOptions parsed = parseHostOptions(argc, argv, benchProgram.countsPasses);
     if (!parsed.error.empty()) {
         // A bad value gets one line; an unknown word gets the usage too.
@@ -106,31 +117,57 @@ int main(int argc, char** argv)
     }
     const HostOptions& options = parsed.options;
     if (options.help) {
-        std::fputs(hostUsage(name, benchProgram.countsPasses).c_str(), stdout);
-        return 0;
+        const std::string usage = hostUsage(name, benchProgram.countsPasses);
+        return afterWrite(0, writeAll(STDOUT_FILENO, usage.data(), usage.size()), "standard output");
     }
 
-    // Every file is opened before the first pass, so a bad path leaves
-    // nothing half-done.
-    std::FILE* trace = nullptr;
-    std::FILE* screenDump = nullptr;
-    if (!options.tracePath.empty() && (trace = openOutput("--trace", options.tracePath)) == nullptr) {
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    // A program that talks in lines keeps the terminal as it is; a terminal
+    // without cursor moves gets the console's text.
+    const bool liveScreen = terminal && !benchProgram.terminalLines
+                            && (options.console != ConsoleChoice::automatic || terminalShowsScreen(name));
+    const bool onScreen = options.console == ConsoleChoice::screen
+                          || (options.console == ConsoleChoice::automatic && liveScreen);
+
+    // Everything that can refuse the run does so before any file is
+    // emptied: a refused run leaves the files as they were.
+    OutputFile trace;
+    OutputFile screenDump;
+    auto refuse = [&](int status) {
+        abandonOutputFile(trace);
+        abandonOutputFile(screenDump);
+        return status;
+    };
+    if (!options.screenDumpPath.empty() && !onScreen) {
+        std::fprintf(stderr,
+                     "%s: --screen-dump: the console is not drawing on the screen (%s), so the dump would be "
+                     "blank; add --console screen\n",
+                     name,
+                     options.console == ConsoleChoice::automatic ? "standard output is not a terminal it draws on"
+                                                                 : "--console host or none");
         return 2;
     }
-    if (!options.screenDumpPath.empty()
-        && (screenDump = openOutput("--screen-dump", options.screenDumpPath)) == nullptr) {
-        return 2;
+    if (!options.tracePath.empty() && !prepareOutputFile("--trace", options.tracePath, trace)) {
+        return refuse(2);
+    }
+    if (!options.screenDumpPath.empty() && !prepareOutputFile("--screen-dump", options.screenDumpPath, screenDump)) {
+        return refuse(2);
+    }
+    if (sameOutputFile(trace, screenDump)) {
+        std::fprintf(stderr, "%s: --trace and --screen-dump name the same file '%s'; give each its own\n", name,
+                     options.screenDumpPath.c_str());
+        return refuse(2);
     }
 
     static SimBoard board;
     if (const int status = armSimBench(options, board); status != 0) {
-        return status;
+        return refuse(status);
     }
     HostBus& bus = hostBus();
     if (options.board == BoardChoice::direct) {
         if (const int error = grantBoardPorts(); error != 0) {
             std::fprintf(stderr, "%s: %s\n", name, boardPortsRefusal(error).c_str());
-            return 1;
+            return refuse(1);
         }
         bus.useDirect();
     } else {
@@ -140,17 +177,25 @@ int main(int argc, char** argv)
         bus.useSimulated(&board);
         setUnmodelledStop(endRunOnUnmodelled);
     }
+    for (OutputFile* file : {&trace, &screenDump}) {
+        if (const int error = startOutputFile(*file); error != 0) {
+            std::fprintf(stderr, "%s: %s: cannot empty '%s': %s\n", name, file->option, file->path.c_str(),
+                         std::strerror(error));
+            return refuse(1);
+        }
+    }
+
     startProgramClock(options.board == BoardChoice::simulated ? &board : nullptr);
-    bus.setTrace(trace);
+    // Static: a 64 KiB buffer.
+    static std::unique_ptr<TraceWriter> traceWriter;
+    if (trace.open()) {
+        traceWriter = std::make_unique<TraceWriter>(trace.fd, options.tracePath);
+        bus.setTrace(traceWriter.get());
+    }
     if (options.passes) {
         bus.setPassLimit(*options.passes);
     }
 
-    const bool terminal = isatty(STDOUT_FILENO) != 0;
-    // A program that talks in lines keeps the terminal as it is; a terminal
-    // without cursor moves gets the console's text.
-    const bool liveScreen = terminal && !benchProgram.terminalLines
-                            && (options.console != ConsoleChoice::automatic || terminalShowsScreen(name));
     switch (options.console) {
     case ConsoleChoice::automatic:
         setConsoleHostAnswers(liveScreen, !liveScreen);
@@ -170,8 +215,7 @@ int main(int argc, char** argv)
     // fixed lines, the keyboard drives port A.
     static TerminalDisplay display;
     LiveTerminalSetup live;
-    if (terminal
-        && ((options.console == ConsoleChoice::automatic && liveScreen) || options.console == ConsoleChoice::screen)) {
+    if (terminal && onScreen) {
         live.display = &display;
     }
     // A program's lines are typed on the keyboard: they are no port A's.
@@ -200,28 +244,32 @@ int main(int argc, char** argv)
         why = ended.why;
     }
     stopLiveTerminal();
+    // What is left to write goes out all the same; only another stop
+    // signal cuts it short.
+    stopSignal = 0;
     if (why != nullptr) {
         std::fprintf(stderr, "%s: %s\n", name, why);
     }
     // A program that ended by itself or after its passes leaves its last
     // screen in the shell's.
-    if (finished && live.display != nullptr && !writeScreenText(stdout, hostScreenCells(), live.glyphs)) {
-        exitCode = exitCode == 0 ? 1 : exitCode;
+    if (finished && live.display != nullptr) {
+        const std::string text = screenText(hostScreenCells(), live.glyphs);
+        exitCode = afterWrite(exitCode, writeAll(STDOUT_FILENO, text.data(), text.size()), "standard output");
     }
     exitCode = finishSimBench(exitCode);
 
-    if (trace != nullptr && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "%s: --trace: writing '%s' failed\n", name, options.tracePath.c_str());
-        exitCode = exitCode == 0 ? 1 : exitCode;
-    }
-    if (screenDump != nullptr) {
-        // The file is closed even when the write failed.
-        const bool written = writeScreenDump(screenDump);
-        const bool closed = std::fclose(screenDump) == 0;
-        if (!written || !closed) {
-            std::fprintf(stderr, "%s: --screen-dump: writing '%s' failed\n", name, options.screenDumpPath.c_str());
-            exitCode = exitCode == 0 ? 1 : exitCode;
+    if (traceWriter != nullptr) {
+        if (const RunEnded ended = traceWriter->finish(); ended.exitCode != 0) {
+            exitCode = afterFailure(exitCode, ended);
         }
+        const std::string what = "--trace: writing '" + options.tracePath + "' failed";
+        exitCode = afterWrite(exitCode, closeOutputFile(trace), what.c_str());
+    }
+    if (screenDump.open()) {
+        // The file is closed even when the write failed.
+        const std::string what = "--screen-dump: writing '" + options.screenDumpPath + "' failed";
+        exitCode = afterWrite(exitCode, writeScreenDump(screenDump.fd), what.c_str());
+        exitCode = afterWrite(exitCode, closeOutputFile(screenDump), what.c_str());
     }
     return exitCode;
 }

@@ -1,7 +1,5 @@
 #include "platform/linux/screen_text.h"
 
-#include <string>
-
 #include "console/text_console.h"
 #include "platform/linux/cp437.h"
 
@@ -15,7 +13,7 @@ bool blank(std::uint16_t cell)
 
 }  // namespace
 
-bool writeScreenText(std::FILE* out, const std::uint16_t* cells, GlyphSet glyphs)
+std::string screenText(const std::uint16_t* cells, GlyphSet glyphs)
 {
     int rows = screenRows;
     auto rowBlank = [&](int row) {
@@ -40,5 +38,5 @@ bool writeScreenText(std::FILE* out, const std::uint16_t* cells, GlyphSet glyphs
         }
         text += '\n';
     }
-    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+    return text;
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+#include "platform/linux/host_bus.h"
+
+// Writes all `size` bytes to `fd`, resuming a write cut short and waiting
+// on a non-blocking descriptor that is full. 0 when every byte went out;
+// EINTR when a stop signal came first (stopSignal says which); else the
+// errno of the write that failed.
+int writeAll(int fd, const void* data, std::size_t size);
+
+// How a run ends when writing `what` failed with writeAll's `error`: the
+// stop signal's status; 128+SIGPIPE and no word when the reader has gone,
+// as Unix tools end; else exit status 1 and "what: reason".
+RunEnded outputFailure(int error, const char* what);

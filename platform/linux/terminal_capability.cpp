@@ -13,7 +13,8 @@ bool terminalShowsScreen(const char* program)
     if (type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0) {
         return true;
     }
-    std::fprintf(stderr, "%s: %s%s: no live screen; console output as with --console host\n", program, type == nullptr ? "TERM unset" : "TERM=", type == nullptr ? "" : type);
+    std::fprintf(stderr, "%s: %s%s: no live screen; console output as with --console host\n", program,
+                 type == nullptr ? "TERM unset" : "TERM=", type == nullptr ? "" : type);
     return false;
 }
 

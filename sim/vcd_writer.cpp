@@ -1,6 +1,7 @@
 #include "sim/vcd_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -121,8 +122,8 @@ bool VcdWriter::finish(std::uint64_t endNs)
         writeTime(endNs);
     }
     flush();
-    if (std::fflush(file_) != 0) {
-        failed_ = true;
+    if (!failed_ && std::fflush(file_) != 0) {
+        fail(errno);
     }
     return !failed_;
 }
@@ -132,9 +133,19 @@ void VcdWriter::flush()
     if (used_ == 0) {
         return;
     }
-    if (!failed_ && std::fwrite(buffer_.get(), 1, used_, file_) != used_) {
-        failed_ = true;
-    }
+    const std::size_t size = used_;
     bytesWritten_ += used_;
     used_ = 0;
+    if (!failed_ && std::fwrite(buffer_.get(), 1, size, file_) != size) {
+        fail(errno);
+    }
+}
+
+void VcdWriter::fail(int error)
+{
+    failed_ = true;
+    error_ = error;
+    if (writeFailed_ != nullptr) {
+        writeFailed_(error);
+    }
 }

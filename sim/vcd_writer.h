@@ -10,8 +10,9 @@
 // The board's lines as a Value Change Dump: one 1-bit wire per line (the
 // VCD reader in libsigrok takes no vectors), times in nanoseconds of
 // virtual time, and only the lines that changed at each time. Output is
-// buffered; every write to the file is checked, and the first failure is
-// kept for finish() to report.
+// buffered; every write to the file is checked. The first failure is kept
+// for finish() to report and handed at once to whoever asked to hear of it,
+// so a run need not go on writing a waveform with a hole in it.
 class VcdWriter : public LineObserver {
 public:
     // Writes nothing until the first change arrives; that one is the dump
@@ -20,9 +21,17 @@ public:
 
     void linesChanged(std::uint64_t timeNs, std::uint64_t lines) override;
 
+    // Called once, with the errno, at the first write that fails; it may
+    // throw to end the run. Nothing is written after a failure.
+    using WriteFailed = void (*)(int error);
+    void setWriteFailed(WriteFailed failed) { writeFailed_ = failed; }
+
     // Ends the dump at endNs (so a viewer shows the last levels up to
     // there) and flushes it. False if any write failed.
     bool finish(std::uint64_t endNs);
+
+    // The errno of the first failed write; 0 while none has failed.
+    int error() const { return error_; }
 
     std::uint64_t bytesWritten() const { return bytesWritten_ + used_; }
 
@@ -31,6 +40,7 @@ private:
     void writeTime(std::uint64_t timeNs);
     void append(const char* text, std::size_t size);
     void flush();
+    void fail(int error);
 
     // A change is a few dozen bytes: they go into a plain buffer, written
     // out once it holds flushAt.
@@ -42,6 +52,8 @@ private:
     std::size_t used_ = 0;
     bool started_ = false;
     bool failed_ = false;
+    int error_ = 0;
+    WriteFailed writeFailed_ = nullptr;
     std::uint64_t lastTimeNs_ = 0;
     std::uint64_t lines_ = 0;
     std::uint64_t bytesWritten_ = 0;

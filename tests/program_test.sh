@@ -145,6 +145,8 @@ refused_runs=(
     "--trace and --screen-dump one path|2|--console screen --screen-dump TRACE"
     "--trace and --screen-dump one file|2|--console screen --screen-dump ALIAS"
     "--screen-dump without the screen|2|--console none --screen-dump $work/blank-screen"
+    "--trace and --vcd one path|2|--vcd TRACE"
+    "--trace and --vcd one file|2|--vcd ALIAS"
 )
 for row in "${refused_runs[@]}"; do
     IFS='|' read -r name status options <<<"$row"

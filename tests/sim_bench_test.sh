@@ -87,10 +87,11 @@ check "SIGTERM exit" 143 $?
 check "SIGTERM vcd ends with a time" 1 "$(tail -n1 "$work/term.vcd" | grep -c '^#[0-9]*$')"
 check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work/term.vcd" -O null >/dev/null 2>&1; echo $?)"
 
-# A full disk: one line, exit 1.
-"$prog" --port-a 0x41 --passes 100000 --console none --vcd /dev/full 2>"$work/err"
-check "full disk exits 1" 1 $?
-check "full disk is one line" "echo-test: --vcd: writing '/dev/full' failed" "$(cat "$work/err")"
+# A full disk: the first failed write ends even an endless run, one line
+# with the reason, exit 1.
+timeout 10 "$prog" --port-a 0x41 --console none --vcd /dev/full 2>"$work/err"
+check "full disk ends the run, exit 1" 1 $?
+check "full disk is one line" "echo-test: --vcd: writing '/dev/full' failed: No space left on device" "$(cat "$work/err")"
 
 # GTKWave's own reader, where it is installed.
 if command -v vcd2fst >/dev/null; then

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -165,6 +166,37 @@ TEST_F(VcdWriterTest, AFailedWriteIsReported)
     writer.linesChanged(0, 0);
     writer.linesChanged(5, 1);
     EXPECT_FALSE(writer.finish(10));
+    EXPECT_EQ(writer.error(), ENOSPC);
+    std::fclose(full);
+}
+
+// The first failed write is heard of at once, while the run goes on
+// producing changes, and only once.
+int failuresHeard = 0;
+int errorHeard = 0;
+
+TEST_F(VcdWriterTest, TheFirstFailedWriteIsHeardOfAtOnceAndOnce)
+{
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    setvbuf(full, nullptr, _IONBF, 0);
+    VcdWriter writer(full);
+    failuresHeard = 0;
+    writer.setWriteFailed([](int error) {
+        ++failuresHeard;
+        errorHeard = error;
+    });
+    std::uint64_t changes = 0;
+    for (; changes < 100000 && failuresHeard == 0; ++changes) {
+        writer.linesChanged(changes * 10, changes & 1);
+    }
+    EXPECT_EQ(failuresHeard, 1) << "after " << changes << " changes";
+    EXPECT_EQ(errorHeard, ENOSPC);
+    for (std::uint64_t more = 0; more < 20000; ++more) {
+        writer.linesChanged((changes + more) * 10, more & 1);
+    }
+    EXPECT_FALSE(writer.finish((changes + 20000) * 10));
+    EXPECT_EQ(failuresHeard, 1);
     std::fclose(full);
 }
 

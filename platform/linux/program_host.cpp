@@ -158,6 +158,13 @@ int main(int argc, char** argv)
                      options.screenDumpPath.c_str());
         return refuse(2);
     }
+    for (const OutputFile* file : {&trace, &screenDump}) {
+        if (!options.vcdPath.empty() && outputFileNamed(*file, options.vcdPath)) {
+            std::fprintf(stderr, "%s: --vcd and %s name the same file '%s'; give each its own\n", name, file->option,
+                         options.vcdPath.c_str());
+            return refuse(2);
+        }
+    }
 
     static SimBoard board;
     if (const int status = armSimBench(options, board); status != 0) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
 #include "sim/gtkwave_save.h"
 #include "sim/input_script.h"
@@ -22,9 +23,20 @@ struct Waveform {
     std::string path;
     std::FILE* file = nullptr;
     std::unique_ptr<VcdWriter> writer;
+    bool failureSaid = false;
 };
 
 Waveform waveform;
+
+// A waveform with a hole in it is no record of the run: the first failed
+// write ends the run, said once with its reason.
+void endRunOnWaveformFailure(int error)
+{
+    static char why[400];
+    std::snprintf(why, sizeof why, "--vcd: writing '%s' failed: %s", waveform.path.c_str(), std::strerror(error));
+    waveform.failureSaid = true;
+    throw RunEnded{1, why};
+}
 
 bool hasCable(const HostOptions& options, LoopbackCable cable)
 {
@@ -99,6 +111,7 @@ int openWaveform(const std::string& path, SimBoard& board)
     waveform.path = path;
     waveform.file = file;
     waveform.writer = std::make_unique<VcdWriter>(file);
+    waveform.writer->setWriteFailed(endRunOnWaveformFailure);
     board.setObserver(waveform.writer.get());
     return 0;
 }
@@ -168,15 +181,23 @@ int finishSimBench(int exitCode)
     if (waveform.writer == nullptr) {
         return exitCode;
     }
+    // Past the run: a failure now is said below, not thrown.
+    waveform.writer->setWriteFailed(nullptr);
     SimBoard& board = *waveform.board;
     board.observeUntilNow();
     board.setObserver(nullptr);
     const bool written = waveform.writer->finish(board.nowNs());
-    const bool closed = std::fclose(waveform.file) == 0;
+    int error = waveform.writer->error();
+    if (std::fclose(waveform.file) != 0 && error == 0) {
+        error = errno;
+    }
     waveform.writer.reset();
     waveform.file = nullptr;
-    if (!written || !closed) {
-        std::fprintf(stderr, "%s: --vcd: writing '%s' failed\n", program_invocation_short_name, waveform.path.c_str());
+    if (!written || error != 0) {
+        if (!waveform.failureSaid) {
+            std::fprintf(stderr, "%s: --vcd: writing '%s' failed: %s\n", program_invocation_short_name,
+                         waveform.path.c_str(), std::strerror(error != 0 ? error : EIO));
+        }
         return exitCode == 0 ? 1 : exitCode;
     }
     return exitCode;

@@ -14,6 +14,14 @@ ended() { ! program_pid "$1" >/dev/null; }
 running() { [ -n "$(program_pid "$1")" ] && [[ $(ps -o stat= -p "$(program_pid "$1")") != T* ]]; }
 stopped_reported() { tmux_ capture-pane -p -t "$1" | grep -q '^\[1\]+ *Stopped'; }
 screen_is() { [ "$(pane_flag "$1" alternate_on)$(pane_flag "$1" cursor_flag)" = "$2" ]; }
+# Ctrl-Z, then wait until the shell says the job stopped, as a person
+# would: before, it would not know the job as stopped and would not continue
+# it to take a SIGTERM.
+suspend() {
+    tmux_ send-keys -t "$1" C-z
+    wait_for "$1: Ctrl-Z gives the shell its screen" "$1" screen_is "$1" 01
+    wait_for "$1: the shell reports the job stopped" "$1" stopped_reported "$1"
+}
 # An interactive shell with job control, as a person has.
 interactive() {
     tmux_ new-session -d -s "$1" -x 80 -y 27 "env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
@@ -56,11 +64,7 @@ CASES
 interactive stop
 tmux_ send-keys -t stop "$prog --port-a 0x42" Enter
 wait_for "stop: running" stop row_is stop 0 "$(full_row B)"
-tmux_ send-keys -t stop C-z
-wait_for "Ctrl-Z gives the shell its screen" stop screen_is stop 01
-# As a person would, once the shell has said so: before, it would not know
-# the job as stopped and would not continue it to take the SIGTERM.
-wait_for "stop: the shell reports the job stopped" stop stopped_reported stop
+suspend stop
 tmux_ send-keys -t stop "kill %1" Enter
 wait_for "kill %1 ends the stopped program" stop ended stop
 check "kill %1: the screen stays the shell's" 01 \
@@ -70,9 +74,7 @@ check "kill %1: the screen stays the shell's" 01 \
 interactive bgfg
 tmux_ send-keys -t bgfg "$prog --port-a 0x43" Enter
 wait_for "bgfg: running" bgfg row_is bgfg 0 "$(full_row C)"
-tmux_ send-keys -t bgfg C-z
-wait_for "bgfg: Ctrl-Z gives the shell its screen" bgfg screen_is bgfg 01
-wait_for "bgfg: the shell reports the job stopped" bgfg stopped_reported bgfg
+suspend bgfg
 tmux_ send-keys -t bgfg bg Enter
 wait_for "bg: runs on in the background" bgfg running bgfg
 sleep 0.5
@@ -93,9 +95,7 @@ check "&: neither stopped nor on the screen" "running 01" \
     "$(running back && echo running) $(pane_flag back alternate_on)$(pane_flag back cursor_flag)"
 tmux_ send-keys -t back fg Enter
 wait_for "&, then fg: the live screen" back row_is back 0 "$(full_row D)"
-tmux_ send-keys -t back C-z
-wait_for "back: Ctrl-Z gives the shell its screen" back screen_is back 01
-wait_for "back: the shell reports the job stopped" back stopped_reported back
+suspend back
 tmux_ send-keys -t back bg Enter
 wait_for "back: runs on in the background" back running back
 # SIGTERM then SIGCONT, as some shells and scripts send them.

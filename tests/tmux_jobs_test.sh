@@ -13,6 +13,7 @@ program_pid() { pgrep -P "$(pane_flag "$1" pane_pid)" -x echo-test; }
 ended() { ! program_pid "$1" >/dev/null; }
 running() { [ -n "$(program_pid "$1")" ] && [[ $(ps -o stat= -p "$(program_pid "$1")") != T* ]]; }
 stopped_reported() { tmux_ capture-pane -p -t "$1" | grep -q '^\[1\]+ *Stopped'; }
+echo_off() { stty -F "$1" -a | grep -qw -- -echo; }
 screen_is() { [ "$(pane_flag "$1" alternate_on)$(pane_flag "$1" cursor_flag)" = "$2" ]; }
 # Ctrl-Z, then wait until the shell says the job stopped, as a person
 # would: before, it would not know the job as stopped and would not continue
@@ -85,6 +86,21 @@ check "fg: cursor hidden again" 0 "$(pane_flag bgfg cursor_flag)"
 tmux_ send-keys -t bgfg C-c
 wait_for "bgfg: Ctrl-C ends it" bgfg ended bgfg
 check "bgfg: the shell's screen at the end" 01 "$(pane_flag bgfg alternate_on)$(pane_flag bgfg cursor_flag)"
+
+# --- SIGSTOP, which the program never sees, then fg ---------------------------
+# The shell puts its own modes back while the job is stopped; fg must find
+# the keys unechoed again and the picture whole.
+interactive sigstop
+tmux_ send-keys -t sigstop "$prog --port-a 0x46" Enter
+wait_for "sigstop: running" sigstop row_is sigstop 0 "$(full_row F)"
+kill -STOP "$(program_pid sigstop)"
+wait_for "sigstop: the shell reports the job stopped" sigstop stopped_reported sigstop
+tmux_ send-keys -t sigstop fg Enter
+wait_for "sigstop, then fg: running again" sigstop running sigstop
+wait_for "sigstop, then fg: keys unechoed again" sigstop echo_off "$(pane_flag sigstop pane_tty)"
+wait_for "sigstop, then fg: the picture repainted" sigstop row_is sigstop 0 "$(full_row F)"
+tmux_ send-keys -t sigstop C-c
+wait_for "sigstop: Ctrl-C ends it" sigstop ended sigstop
 
 # --- Started in the background ----------------------------------------------
 interactive back

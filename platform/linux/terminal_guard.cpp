@@ -14,6 +14,9 @@
 namespace {
 
 volatile std::sig_atomic_t terminalRepaintWanted = 0;
+// Set on every SIGCONT: after a stop we had no say in (SIGSTOP), the shell
+// had the terminal meanwhile and put its own modes back.
+volatile std::sig_atomic_t continuedSinceHeld = 0;
 
 constexpr char enterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // CAN first: it ends an escape sequence the last frame may have left half
@@ -132,6 +135,11 @@ void onResize(int)
     terminalRepaintWanted = 1;
 }
 
+void onContinue(int)
+{
+    continuedSinceHeld = 1;
+}
+
 // Every signal whose default action ends the process, beside the stop
 // signals the program itself handles (SIGINT, SIGTERM, SIGHUP).
 void catchFatalSignals()
@@ -175,6 +183,12 @@ void installHandlers()
     sigemptyset(&resize.sa_mask);
     catchUnlessIgnored(SIGWINCH, resize);
 
+    struct sigaction resume {};
+    resume.sa_handler = onContinue;
+    resume.sa_flags = SA_RESTART;
+    sigemptyset(&resume.sa_mask);
+    catchUnlessIgnored(SIGCONT, resume);
+
     std::atexit(restoreTerminal);
 }
 
@@ -203,6 +217,17 @@ bool holdTerminal()
     }
     if ((screenFd >= 0 && !inForeground(screenFd)) || (modeFd >= 0 && !inForeground(modeFd))) {
         return false;
+    }
+    if (continuedSinceHeld != 0) {
+        continuedSinceHeld = 0;
+        // What is still marked taken is taken anew: nothing says it still is.
+        if (screenTaken != 0) {
+            writeAll(screenFd, enterScreen, sizeof enterScreen - 1, restoreBudgetMs);
+            terminalRepaintWanted = 1;
+        }
+        if (modeTaken != 0) {
+            tcsetattr(modeFd, TCSANOW, &takenMode);
+        }
     }
     if (screenFd >= 0 && screenTaken == 0) {
         writeAll(screenFd, enterScreen, sizeof enterScreen - 1, restoreBudgetMs);

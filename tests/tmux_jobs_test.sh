@@ -10,7 +10,14 @@ source "$(dirname "$0")/tmux_test_lib.sh"
 full_row() { printf "%0.s$1" $(seq 80); }
 # The echo-test the pane's shell started; none when it has ended.
 program_pid() { pgrep -P "$(pane_flag "$1" pane_pid)" -x echo-test; }
-ended() { ! program_pid "$1" >/dev/null; }
+# Ended: gone, or exited and waiting to be collected. bash may never collect
+# a job that exits the moment `kill %1` continues it (a plain C program
+# that catches SIGTERM shows the same), so a zombie counts as ended.
+ended() {
+    local pid
+    pid=$(program_pid "$1") || return 0
+    [[ $(ps -o stat= -p "$pid") == Z* ]]
+}
 running() { [ -n "$(program_pid "$1")" ] && [[ $(ps -o stat= -p "$(program_pid "$1")") != T* ]]; }
 stopped_reported() { tmux_ capture-pane -p -t "$1" | grep -q '^\[1\]+ *Stopped'; }
 echo_off() { stty -F "$1" -a | grep -qw -- -echo; }

@@ -29,6 +29,7 @@ bool LiveKeyboard::start(int fd)
 void LiveKeyboard::poll()
 {
     // In the background a read would stop the program (SIGTTIN).
+    const SuspendHeldOff heldOff;
     if (fd_ < 0 || !holdTerminal()) {
         return;
     }

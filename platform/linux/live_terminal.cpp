@@ -67,7 +67,11 @@ void serviceLiveTerminal()
             setPortA(*key);
         }
     }
-    if (!frameClock.due() || !holdTerminal()) {
+    if (!frameClock.due()) {
+        return;
+    }
+    const SuspendHeldOff heldOff;
+    if (!holdTerminal()) {
         return;
     }
     if (keyboardOn && !programTakesKeys) {

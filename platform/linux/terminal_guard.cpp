@@ -210,8 +210,22 @@ void takeTerminalMode(int fd, const termios& saved, const termios& mode)
     holdTerminal();
 }
 
+SuspendHeldOff::SuspendHeldOff()
+{
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &tstp, &before_);
+}
+
+SuspendHeldOff::~SuspendHeldOff()
+{
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
 bool holdTerminal()
 {
+    const SuspendHeldOff heldOff;
     if (screenFd < 0 && modeFd < 0) {
         return false;
     }

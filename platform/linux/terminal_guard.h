@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 // Leaves the terminal as the program found it however the run ends: after
@@ -24,6 +25,21 @@ void takeTerminalMode(int fd, const termios& saved, const termios& mode);
 // says whether it is held now. Called before each frame and each read of
 // keys; a terminal taken anew asks for a repaint.
 bool holdTerminal();
+
+// Ctrl-Z held off for as long as it lives. Between learning that the
+// terminal is ours and using it, a suspend would have the use happen in the
+// background: a read of keys stopping the program again (SIGTTIN) after
+// `kill %1` continued it, modes set under the shell.
+class SuspendHeldOff {
+public:
+    SuspendHeldOff();
+    ~SuspendHeldOff();
+    SuspendHeldOff(const SuspendHeldOff&) = delete;
+    SuspendHeldOff& operator=(const SuspendHeldOff&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 // Puts the terminal back for good. Idempotent. The modes are put back at
 // once; the screen's sequence is written within a bounded time even if the

@@ -89,6 +89,46 @@ TEST(CheckedWriteTest, PendingStopSignalWritesNothing)
     EXPECT_EQ(read(p.ends[0], &byte, 1), -1);
 }
 
+// The stop signals' handler, as the host installs it: no restarted calls.
+int signalsHeard = 0;
+
+void onStop(int signal)
+{
+    ++signalsHeard;
+    stopSignal = signal;
+    stopWaitingWrite();
+}
+
+// A write blocked on a reader that never reads, and a wait on a full
+// non-blocking pipe, each end at a stop signal; and after the handler has
+// jumped out of the write, the next stop signal is heard as the first was.
+TEST(CheckedWriteTest, StopSignalEndsABlockedWriteOrWaitAndTheNextIsStillHeard)
+{
+    struct sigaction action {};
+    action.sa_handler = onStop;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+    const std::string block(1 << 20, 'x');
+    for (const bool nonBlocking : {false, true}) {
+        Pipe p;
+        if (nonBlocking) {
+            fcntl(p.ends[1], F_SETFL, O_NONBLOCK);
+        }
+        signalsHeard = 0;
+        stopSignal = 0;
+        ualarm(100000, 0);
+        EXPECT_EQ(writeAll(p.ends[1], block.data(), block.size()), EINTR) << nonBlocking;
+        EXPECT_EQ(stopSignal, SIGALRM);
+        stopSignal = 0;
+        raise(SIGALRM);
+        // Not heard, it would stay blocked and the next write never end.
+        ASSERT_EQ(signalsHeard, 2) << "the signal is still blocked after the jump; non-blocking " << nonBlocking;
+        stopSignal = 0;
+    }
+    sigaction(SIGALRM, &previous, nullptr);
+}
+
 TEST(CheckedWriteTest, ReaderGoneIsEpipe)
 {
     Pipe p;

@@ -39,6 +39,7 @@ namespace {
 void onStopSignal(int signal)
 {
     stopSignal = signal;
+    stopWaitingWrite();
 }
 
 // What the simulated board cannot go on with, typed or in a script, is a

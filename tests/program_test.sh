@@ -78,6 +78,7 @@ output_faults=(
     'stdout closed|1|echo-test: standard output: Bad file descriptor|"$prog" --port-a 0x41 --passes 3 >&-'
     'stdout closed, with a trace|1|echo-test: standard output: Bad file descriptor|"$prog" --port-a 0x41 --passes 3 --trace "$work/closed-trace" >&-'
     'reader gone, SIGPIPE ignored|141||trap "" PIPE; "$prog" --port-a 0x41 | head -c 5 >/dev/null; exit ${PIPESTATUS[0]}'
+    'reader gone|141||"$prog" --port-a 0x41 --trace "$work/reader-gone-trace" | head -c 5 >/dev/null; exit ${PIPESTATUS[0]}'
     'help to a full stdout|1|echo-test: standard output: No space left on device|"$prog" --help >/dev/full'
     'help to a closed stdout|1|echo-test: standard output: Bad file descriptor|"$prog" --help >&-'
     "trace to a full disk|1|echo-test: --trace: writing '/dev/full' failed: No space left on device|\"\$prog\" --port-a 0x41 --console none --trace /dev/full"
@@ -89,6 +90,11 @@ for row in "${output_faults[@]}"; do
     check "stderr: $name" "$why" "$(cat "$work/err")"
 done
 check "a closed stdout never lands in the trace" 0 "$(grep -c START "$work/closed-trace")"
+# The pass whose echo found no reader is the trace's last, cut after its
+# read; every pass before it is there.
+check "reader gone: the trace ends in the pass whose echo failed" "W 0x307 0x90|R 0x304 0x41" \
+    "$(tail -n 2 "$work/reader-gone-trace" | paste -sd '|')"
+check "reader gone: the passes before it whole" 1 "$(head -n -2 "$work/reader-gone-trace" | whole_passes /dev/stdin)"
 
 # A non-blocking pipe to a slow reader: the writer waits, nothing is lost.
 slow_reader_result=$(python3 - "$prog" <<'EOF'

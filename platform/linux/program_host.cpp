@@ -53,12 +53,14 @@ char unmodelledWhat[200];
     throw RunEnded{1, unmodelledWhat};
 }
 
+// SIGPIPE too: the reader of standard output gone, the run still ends in
+// order, the trace and the waveform written whole, with status 141.
 void catchStopSignals()
 {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         catchUnlessIgnored(signal, action);
     }
 }

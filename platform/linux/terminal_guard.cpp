@@ -141,14 +141,14 @@ void onContinue(int)
 }
 
 // Every signal whose default action ends the process, beside the stop
-// signals the program itself handles (SIGINT, SIGTERM, SIGHUP).
+// signals the program itself handles (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
 void catchFatalSignals()
 {
     struct sigaction fatal {};
     fatal.sa_handler = onFatalSignal;
     fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&fatal.sa_mask);
-    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS, SIGPIPE, SIGALRM,
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS, SIGALRM,
                        SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
 #ifdef SIGSTKFLT
                        SIGSTKFLT,

@@ -78,7 +78,6 @@ output_faults=(
     'stdout closed|1|echo-test: standard output: Bad file descriptor|"$prog" --port-a 0x41 --passes 3 >&-'
     'stdout closed, with a trace|1|echo-test: standard output: Bad file descriptor|"$prog" --port-a 0x41 --passes 3 --trace "$work/closed-trace" >&-'
     'reader gone, SIGPIPE ignored|141||trap "" PIPE; "$prog" --port-a 0x41 | head -c 5 >/dev/null; exit ${PIPESTATUS[0]}'
-    'reader gone|141||"$prog" --port-a 0x41 --trace "$work/reader-gone-trace" | head -c 5 >/dev/null; exit ${PIPESTATUS[0]}'
     'help to a full stdout|1|echo-test: standard output: No space left on device|"$prog" --help >/dev/full'
     'help to a closed stdout|1|echo-test: standard output: Bad file descriptor|"$prog" --help >&-'
     "trace to a full disk|1|echo-test: --trace: writing '/dev/full' failed: No space left on device|\"\$prog\" --port-a 0x41 --console none --trace /dev/full"
@@ -90,10 +89,31 @@ for row in "${output_faults[@]}"; do
     check "stderr: $name" "$why" "$(cat "$work/err")"
 done
 check "a closed stdout never lands in the trace" 0 "$(grep -c START "$work/closed-trace")"
-# The pass whose echo found no reader is the trace's last, cut after its
-# read; every pass before it is there.
-check "reader gone: the trace ends in the pass whose echo failed" "W 0x307 0x90|R 0x304 0x41" \
-    "$(tail -n 2 "$work/reader-gone-trace" | paste -sd '|')"
+
+# The reader goes while the program waits on a full pipe: exit 141, nothing
+# said, and the trace holds every pass whose echo went into the pipe, then
+# the pass whose echo found no reader, cut after its read.
+reader_gone_result=$(python3 - "$prog" "$work/reader-gone-trace" <<'EOF'
+import fcntl, os, struct, subprocess, sys, termios, time
+r, w = os.pipe()
+run = subprocess.Popen([sys.argv[1], "--port-a", "0x41", "--trace", sys.argv[2]], stdout=w,
+                       stderr=subprocess.PIPE)
+os.close(w)
+taken = 0
+while taken < 5000:
+    taken += len(os.read(r, 5000 - taken))
+time.sleep(0.3)  # the pipe fills and the program waits on it
+pending = struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, b"\0\0\0\0"))[0]
+os.close(r)
+status = run.wait(timeout=10)
+print(status, taken + pending - len("START:\r\n"), repr(run.stderr.read().decode()))
+EOF
+)
+read -r status echoed said <<<"$reader_gone_result"
+check "reader gone: exit status 141, nothing said" "141 ''" "$status $said"
+check "reader gone: every echoed pass traced, then the cut one" \
+    "$((echoed * 3 + 2)) W 0x307 0x90|R 0x304 0x41" \
+    "$(wc -l <"$work/reader-gone-trace") $(tail -n 2 "$work/reader-gone-trace" | paste -sd '|')"
 check "reader gone: the passes before it whole" 1 "$(head -n -2 "$work/reader-gone-trace" | whole_passes /dev/stdin)"
 
 # A non-blocking pipe to a slow reader: the writer waits, nothing is lost.

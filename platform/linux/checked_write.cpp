@@ -68,11 +68,9 @@ int writeAll(int fd, const void* data, std::size_t size)
             return EINTR;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A stop signal during the wait ends the next round.
             if (writeOrWait(fd, nullptr, 0) < 0 && errno != EINTR) {
                 return errno;
-            }
-            if (stopSignal != 0) {
-                return EINTR;
             }
         } else if (errno != EINTR) {
             return errno;

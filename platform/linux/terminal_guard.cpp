@@ -45,7 +45,7 @@ long nowMs()
 
 // Blocking or not, the whole sequence goes out unless the terminal takes
 // nothing for the budget's time.
-void writeAll(int fd, const char* bytes, std::size_t size, long budgetMs)
+void writeWithin(int fd, const char* bytes, std::size_t size, long budgetMs)
 {
     const long deadline = nowMs() + budgetMs;
     while (size > 0) {
@@ -93,7 +93,7 @@ void putBack()
     }
     if (screenTaken != 0) {
         screenTaken = 0;
-        writeAll(screenFd, leaveScreen, sizeof leaveScreen - 1, restoreBudgetMs);
+        writeWithin(screenFd, leaveScreen, sizeof leaveScreen - 1, restoreBudgetMs);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -232,23 +232,16 @@ bool holdTerminal()
     if ((screenFd >= 0 && !inForeground(screenFd)) || (modeFd >= 0 && !inForeground(modeFd))) {
         return false;
     }
-    if (continuedSinceHeld != 0) {
-        continuedSinceHeld = 0;
-        // What is still marked taken is taken anew: nothing says it still is.
-        if (screenTaken != 0) {
-            writeAll(screenFd, enterScreen, sizeof enterScreen - 1, restoreBudgetMs);
-            terminalRepaintWanted = 1;
-        }
-        if (modeTaken != 0) {
-            tcsetattr(modeFd, TCSANOW, &takenMode);
-        }
-    }
-    if (screenFd >= 0 && screenTaken == 0) {
-        writeAll(screenFd, enterScreen, sizeof enterScreen - 1, restoreBudgetMs);
+    // After a continue, what is still marked taken is taken anew: nothing
+    // says it still is.
+    const bool continued = continuedSinceHeld != 0;
+    continuedSinceHeld = 0;
+    if (screenFd >= 0 && (screenTaken == 0 || continued)) {
+        writeWithin(screenFd, enterScreen, sizeof enterScreen - 1, restoreBudgetMs);
         screenTaken = 1;
         terminalRepaintWanted = 1;
     }
-    if (modeFd >= 0 && modeTaken == 0) {
+    if (modeFd >= 0 && (modeTaken == 0 || continued)) {
         tcsetattr(modeFd, TCSANOW, &takenMode);
         modeTaken = 1;
     }

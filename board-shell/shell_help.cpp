@@ -15,8 +15,8 @@ const char shellHelp[] =
     "  ctr N read             the live count (torn if it moves between bytes)\n"
     "  ctr N latch            the count latched first: right while counting\n"
     "  ctr N mode0            the channel back to mode 0\n"
-    "  in ADDR                one read of ADDR in 0x300-0x30B\n"
-    "  out ADDR V             one write of V to ADDR in 0x300-0x30B\n"
+    "  in ADDR                one read of ADDR, one of the board's 12 ports\n"
+    "  out ADDR V             one write of V to ADDR, one of the board's 12 ports\n"
     "  wait T                 T in us, ms or s (500us, 20ms, 2s)\n"
     "  print TEXT             show TEXT\n"
     "  help, quit\n"
@@ -25,5 +25,7 @@ const char shellHelp[] =
     "Until dio write, the outputs are taken to be 0xFF.\n"
     "A command that reads may end in == V or in LO..HI; when the value is\n"
     "outside, the shell says so (a script stops there with exit 1).\n"
+    "Addresses are at the default base 0x300; at --base B (base=B on the bare\n"
+    "PC) in and out take B to B+11, and the other commands follow the board.\n"
     "out 0x30B writes the counter's control word: a mode word stops that\n"
     "channel's count until a new count is loaded.\n";

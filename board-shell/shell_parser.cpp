@@ -1,6 +1,7 @@
 #include "board-shell/shell_parser.h"
 
 #include "board/ports.h"
+#include "platform/board_base.h"
 
 namespace {
 
@@ -91,7 +92,6 @@ constexpr Range anyCount{0, 0xFFFF, "0-65535 (0 counts 65536)"};
 constexpr Range lines{0, 7, "0-7"};
 constexpr Range channels{0, 2, "0-2"};
 constexpr Range modes{0, 5, "0-5"};
-constexpr Range boardPorts{ports::boardFirst, ports::boardLast, "the board's 0x300-0x30B"};
 constexpr Range level{0, 1, "0-1"};
 
 class LineParser {
@@ -126,9 +126,11 @@ private:
     bool parseCtr();
     bool parseWait();
     bool parsePrint();
+    bool boardPort();
 
     Command& command_;
     TextLine& error_;
+    TextLine boardPortsText_;
     Word words_[maxWords + 1];
     std::size_t count_ = 0;
     std::size_t next_ = 0;
@@ -223,6 +225,22 @@ bool LineParser::number(const char* what, const Range& range, std::uint32_t& val
         return failWord(before.text(), word, after.text());
     }
     take();
+    return true;
+}
+
+// in and out name the ports where the board sits on the bus, and reach
+// only those twelve; the command keeps the register's address, which the
+// host's port operations move to the board again.
+bool LineParser::boardPort()
+{
+    const std::uint32_t first = chosenBoardBase();
+    const std::uint32_t last = first + boardBase::span - 1;
+    boardPortsText_.append("the board's ").appendHex(first, 3).append('-').appendHex(last, 3);
+    std::uint32_t value = 0;
+    if (!number("port", Range{first, last, boardPortsText_.text()}, value)) {
+        return false;
+    }
+    command_.address = static_cast<std::uint16_t>(value - boardOffset);
     return true;
 }
 
@@ -341,22 +359,13 @@ bool LineParser::parse()
     if (wordIs(first, "wait")) {
         return parseWait();
     }
-    std::uint32_t value = 0;
     if (wordIs(first, "in")) {
         command_.verb = Verb::portIn;
-        if (!number("port", boardPorts, value)) {
-            return false;
-        }
-        command_.address = static_cast<std::uint16_t>(value);
-        return expectation(anyByte);
+        return boardPort() && expectation(anyByte);
     }
     if (wordIs(first, "out")) {
         command_.verb = Verb::portOut;
-        if (!number("port", boardPorts, value)) {
-            return false;
-        }
-        command_.address = static_cast<std::uint16_t>(value);
-        return number("value", anyByte, command_.value) && end();
+        return boardPort() && number("value", anyByte, command_.value) && end();
     }
     if (wordIs(first, "help")) {
         command_.verb = Verb::help;

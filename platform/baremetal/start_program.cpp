@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "console/text_console.h"
+#include "platform/baremetal/base_option.h"
 #include "platform/baremetal/framebuffer_console.h"
 #include "platform/baremetal/multiboot_info.h"
 #include "platform/baremetal/pc_clock.h"
@@ -100,8 +101,12 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     startPcClock();
     // Copied before anything else runs: the loader's information lies in
     // memory the program does not own.
-    const int argc = splitCommandLine(loaderInfo);
+    int argc = splitCommandLine(loaderInfo);
     takeLoaderVideo(loaderInfo);
+    argc = takeBaseOption(argc, arguments);
+    if (argc < 0) {
+        haltForever();
+    }
 
     for (GlobalConstructor* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
         (*constructor)();

@@ -3,14 +3,14 @@
 #include <sys/io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "board/ports.h"
+#include "platform/board_base.h"
 
 int grantBoardPorts()
 {
-    constexpr unsigned long count = ports::boardLast - ports::boardFirst + 1;
-    return ioperm(ports::boardFirst, count, 1) == 0 ? 0 : errno;
+    return ioperm(chosenBoardBase(), boardBase::span, 1) == 0 ? 0 : errno;
 }
 
 std::string boardPortsRefusal(int error)
@@ -29,6 +29,9 @@ std::string boardPortsRefusal(int error)
         remedy = "needs root or CAP_SYS_RAWIO on x86 Linux";
         break;
     }
-    return std::string("no access to I/O ports 0x300-0x30B: ") + std::strerror(error) + " (" + remedy
+    char ports[40];
+    std::snprintf(ports, sizeof ports, "no access to I/O ports 0x%03X-0x%03X: ", chosenBoardBase(),
+                  chosenBoardBase() + boardBase::span - 1);
+    return ports + std::string(std::strerror(error)) + " (" + remedy
            + "; or run without --board direct to use the simulated board)";
 }

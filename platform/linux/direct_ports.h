@@ -2,7 +2,8 @@
 
 #include <string>
 
-// Asks the kernel for the board's twelve ports, 0x300-0x30B, and no others.
+// Asks the kernel for the board's twelve ports at the chosen base
+// (platform/board_base.h), and no others.
 // Returns 0, or the errno of the refusal.
 int grantBoardPorts();
 

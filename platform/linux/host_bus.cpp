@@ -1,6 +1,7 @@
 #include "platform/linux/host_bus.h"
 
 #include "board/ports.h"
+#include "platform/board_base.h"
 #include "platform/linux/trace_writer.h"
 #include "platform/x86/port_instructions.h"
 #include "sim/sim_board.h"
@@ -35,22 +36,24 @@ void HostBus::write(std::uint16_t address, std::int32_t value)
         ++passesBegun_;
     }
     const auto byte = static_cast<std::uint8_t>(value);
+    // The simulated board is the register map; the bus and the trace see
+    // the board where its jumpers put it.
     if (board_ != nullptr) {
         board_->write(address, byte);
     } else {
-        outByte(address, byte);
+        outByte(onBus(address), byte);
     }
     if (trace_ != nullptr) {
-        trace_->access('W', address, byte);
+        trace_->access('W', onBus(address), byte);
     }
 }
 
 std::int32_t HostBus::read(std::uint16_t address)
 {
     beforeAccess(false);
-    const std::uint8_t byte = board_ != nullptr ? board_->read(address) : inByte(address);
+    const std::uint8_t byte = board_ != nullptr ? board_->read(address) : inByte(onBus(address));
     if (trace_ != nullptr) {
-        trace_->access('R', address, byte);
+        trace_->access('R', onBus(address), byte);
     }
     return byte;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/board_base.h"
 #include "platform/linux/quoted_text.h"
 
 std::string hostUsage(const char* programName, bool passesAccepted)
@@ -15,7 +16,10 @@ std::string hostUsage(const char* programName, bool passesAccepted)
         "begin at the first word that does not start with '-'.\n"
         "\n"
         "  --board sim|direct     simulated board (default), or the real ports at\n"
-        "                         0x300-0x30B (needs root or CAP_SYS_RAWIO, x86)\n"
+        "                         at the base (needs root or CAP_SYS_RAWIO, x86)\n"
+        "  --base ADDR            the board's base address as jumpered, a multiple\n"
+        "                         of 4 from 0x100 to 0x3F4; default 0x300: its\n"
+        "                         twelve ports are ADDR to ADDR+11\n"
         "  --port-a VALUE|ramp|FILE\n"
         "                         simulated port A input lines: a byte (0-255 or\n"
         "                         0x00-0xFF), the next byte at every read, or a\n"
@@ -108,7 +112,7 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
         const bool takesValue = option == "--board" || option == "--port-a" || option == "--dio-in"
                                 || option == "--counter-clock" || (option == "--passes" && passesAccepted)
                                 || option == "--trace" || option == "--console" || option == "--screen-dump"
-                                || option == "--cable" || option == "--vcd";
+                                || option == "--cable" || option == "--vcd" || option == "--base";
         if (!takesValue) {
             parsed.error = "unknown option " + quotedText(option);
             parsed.unknownOption = true;
@@ -169,6 +173,10 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
                 parsed.error = std::string(option) + ": empty file name";
             }
             (option == "--trace" ? o.tracePath : option == "--vcd" ? o.vcdPath : o.screenDumpPath) = value;
+        } else if (option == "--base") {
+            if (!boardBase::parse(argv[i], o.base)) {
+                parsed.error = badValue(option, value, std::string("a board base: ") + boardBase::rule);
+            }
         } else if (option == "--console") {
             if (value == "auto") {
                 o.console = ConsoleChoice::automatic;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/board_base.h"
 #include "sim/loopback_cable.h"
 
 enum class BoardChoice { simulated, direct };
@@ -27,6 +28,9 @@ struct HostOptions {
     ConsoleChoice console = ConsoleChoice::automatic;
     std::string screenDumpPath;
     bool help = false;
+
+    // --base: where the board's jumpers put it; every driver reaches it there.
+    std::uint16_t base = boardBase::standard;
 };
 
 struct ParsedOptions {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/board_base.h"
 #include "platform/linux/frame_clock.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/linux_console_host.h"
@@ -47,7 +48,8 @@ std::string_view statusLine()
         length = std::snprintf(line, sizeof line, "port A in 0x%02X %s   port B out 0x%02X %s   Ctrl-C to stop", in,
                                inBits, out, outBits);
     } else {
-        length = std::snprintf(line, sizeof line, "board at 0x300-0x30B   Ctrl-C to stop");
+        length = std::snprintf(line, sizeof line, "board at 0x%03X-0x%03X   Ctrl-C to stop", chosenBoardBase(),
+                               chosenBoardBase() + boardBase::span - 1);
     }
     return {line, static_cast<std::size_t>(length)};
 }

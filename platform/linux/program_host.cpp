@@ -9,6 +9,7 @@
 
 #include "console/text_console.h"
 #include "platform/bench_program.h"
+#include "platform/board_base.h"
 #include "platform/linux/checked_write.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/direct_ports.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
         return refuse(status);
     }
     HostBus& bus = hostBus();
+    useBoardBase(options.base);
     if (options.board == BoardChoice::direct) {
         if (const int error = grantBoardPorts(); error != 0) {
             std::fprintf(stderr, "%s: %s\n", name, boardPortsRefusal(error).c_str());

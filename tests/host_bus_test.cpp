@@ -8,7 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "board/counter_channel.h"
+#include "board/digital_port.h"
 #include "board/ports.h"
+#include "board/ppi_ports.h"
+#include "platform/board_base.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/trace_writer.h"
 #include "sim/sim_board.h"
@@ -30,6 +34,7 @@ protected:
     {
         bus.setTrace(nullptr);
         std::fclose(trace);
+        useBoardBase(boardBase::standard);
         stopSignal = 0;
     }
 
@@ -60,6 +65,37 @@ TEST_F(HostBusTest, TracesEveryAccessWithTheByteOnTheBus)
     writePortByte(0x305, 0x1A5);  // only the low byte reaches the port
     EXPECT_EQ(board.ppi().pins(1), 0xA5);
     EXPECT_EQ(traced(), "W 0x307 0x90\nR 0x304 0x41\nW 0x305 0xA5\n");
+}
+
+// A board jumpered to 0x280: every driver's accesses are on the bus (and in
+// the trace) at 0x280-0x28B, while the simulated board, which is the
+// register map, answers as it would at 0x300. The pass limit still knows
+// the mode word.
+TEST_F(HostBusTest, EveryDriverReachesABoardAtAnotherBase)
+{
+    useBoardBase(0x280);
+    bus.setPassLimit(1);
+    board.ppi().setInputLines(0, 0x41);
+    board.digitalRegister().setInputLines(0xFE);
+    {
+        PpiPorts ppi(1, 0, 0);
+        ppi.write(1, static_cast<std::uint8_t>(ppi.read(0)));
+    }
+    DigitalPort dio(0x5A);
+    EXPECT_TRUE(dio.isInputClear(0));
+    CounterChannel counter(2, 0);
+    counter.load(0x1234);
+    const std::uint16_t count = counter.read();
+    EXPECT_THROW(PpiPorts(1, 0, 0), RunEnded);
+
+    EXPECT_EQ(board.ppi().pins(1), 0x41);
+    EXPECT_EQ(board.digitalRegister().outputLines(), 0x5A);
+    char countLines[40];
+    std::snprintf(countLines, sizeof countLines, "R 0x28A 0x%02X\nR 0x28A 0x%02X\n", count & 0xFF, count >> 8);
+    EXPECT_EQ(traced(), "W 0x287 0x90\nR 0x284 0x41\nW 0x285 0x41\n"
+                        "W 0x280 0x5A\nR 0x280 0xFE\n"
+                        "W 0x28B 0xB0\nW 0x28A 0x34\nW 0x28A 0x12\n"
+                            + std::string(countLines));
 }
 
 TEST_F(HostBusTest, PassLimitStopsBeforeTheNextModeWord)

@@ -64,6 +64,9 @@ TEST(HostOptions, GoodValues)
     EXPECT_EQ(parse({"--counter-clock", "1193182"}).options.counterClockHz, 1193182u);
     EXPECT_EQ(parse({"--counter-clock", "1"}).options.counterClockHz, 1u);
     EXPECT_EQ(parse({"--counter-clock", "10000000"}).options.counterClockHz, 10000000u);
+    EXPECT_EQ(parse({}).options.base, 0x300);
+    EXPECT_EQ(parse({"--base", "0x280", "--board", "direct"}).options.base, 0x280);
+    EXPECT_EQ(parse({"--base", "0x100", "--base", "0x3F4"}).options.base, 0x3F4);
     EXPECT_FALSE(parse({}).options.dioIn);
     EXPECT_FALSE(parse({}).options.counterClockHz);
 }
@@ -110,6 +113,11 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--counter-clock", "+5"}, "--counter-clock: '+5' is not a clock rate"},
         {{"--board", "sim\r\x1b[2J"}, "--board: 'sim\\r\\x1B[2J' is not sim or direct"},
         {{"--bogus\nline"}, "unknown option '--bogus\\nline'"},
+        {{"--base", "0x282"}, "--base: '0x282' is not a board base: a multiple of 4 from 0x100 to 0x3F4"},
+        {{"--base", "0x3F8"}, "--base: '0x3F8' is not a board base"},
+        {{"--base", "0xFC"}, "--base: '0xFC' is not a board base"},
+        {{"--base", "280h"}, "--base: '280h' is not a board base"},
+        {{"--base"}, "--base: missing value"},
     };
     for (const Case& c : cases) {
         const ParsedOptions p = parse(c.words);

@@ -24,6 +24,12 @@ check "nothing on stderr" "" "$(cat "$work/err")"
 expected_trace=$(for _ in 1 2 3; do printf 'W 0x307 0x90\nR 0x304 0x41\nW 0x305 0x41\n'; done)
 check "trace of three passes" "$expected_trace" "$(cat "$work/trace")"
 
+# A board jumpered to 0x280: the same run, the trace at the bus's addresses.
+"$prog" --base 0x280 --port-a 0x41 --passes 3 --trace "$work/trace" >"$work/out" 2>"$work/err"
+check "--base 0x280: exit after passes, nothing on stderr" "0 ''" "$? '$(cat "$work/err")'"
+check "--base 0x280: banner and three echoes" "53 54 41 52 54 3a 0d 0a 41 41 41" "$(hex "$work/out")"
+check "--base 0x280: the trace at 0x287, 0x284, 0x285" "${expected_trace//0x30/0x28}" "$(cat "$work/trace")"
+
 "$prog" --console host --port-a 10 --passes 2 >"$work/out"
 check "line feed echoed as CR LF" "53 54 41 52 54 3a 0d 0a 0d 0a 0d 0a" "$(hex "$work/out")"
 
@@ -46,7 +52,8 @@ check "row 23 after the scroll" "$full_row" "$(row 23)"
 check "row 24 after the scroll" "41 07 $(printf '20 07 %.0s' $(seq 79) | sed 's/ $//')" "$(row 24)"
 
 # Bad input: one line naming the option and the value, exit 2, nothing run.
-for args in "--port-a 256" "--port-a x" "--passes -1" "--board pci" "--console vga" "--bogus"; do
+for args in "--port-a 256" "--port-a x" "--passes -1" "--board pci" "--console vga" "--base 0x282" "--base 0x3F8" \
+    "--bogus"; do
     # shellcheck disable=SC2086
     "$prog" $args --passes 1 >"$work/out" 2>"$work/err"
     check "exit code for $args" 2 $?
@@ -173,6 +180,7 @@ refused_runs=(
     "--screen-dump without the screen|2|--console none --screen-dump $work/blank-screen"
     "--trace and --vcd one path|2|--vcd TRACE"
     "--trace and --vcd one file|2|--vcd ALIAS"
+    "--base off the jumpers' steps|2|--base 0x302"
 )
 for row in "${refused_runs[@]}"; do
     IFS='|' read -r name status options <<<"$row"
@@ -207,6 +215,8 @@ else
     check "refusal prints nothing else" 0 "$(stat -c %s "$work/out")"
     "$prog" --board direct --trace "$work/old-trace" --passes 0 >/dev/null 2>&1
     check "refused ports keep an existing trace" kept "$(cat "$work/old-trace")"
+    "$prog" --board direct --base 0x280 --passes 0 >/dev/null 2>"$work/err"
+    check "at --base 0x280 the refusal names 0x280-0x28B" 1 "$(grep -c 'no access to I/O ports 0x280-0x28B: ' "$work/err")"
 fi
 
 # A stop signal ends the run cleanly, with every traced line complete.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board-shell/shell_parser.h"
+#include "platform/board_base.h"
 
 namespace {
 
@@ -163,6 +164,39 @@ TEST(ShellParser, StopsAtTheGivenLength)
     ASSERT_TRUE(parseLine(text, 9, command, error)) << error.text();
     EXPECT_EQ(command.line, 3);
     EXPECT_STREQ(command.words.text(), "dio set 3");
+}
+
+// At --base 0x280 in and out take the ports where the board sits, and keep
+// the register each names, which the host moves to the board again.
+TEST(ShellParser, InAndOutTakeTheChosenBoardsPorts)
+{
+    struct Case {
+        const char* line;
+        const char* parsedOrError;
+        int address;  // the register's, when parsed
+    } const cases[] = {
+        {"in 0x280", nullptr, 0x300},
+        {"in 0x284 == 0x41", nullptr, 0x304},
+        {"out 0x28B 0x36", nullptr, 0x30B},
+        {"in 0x27F", "in: port '0x27F' is outside the board's 0x280-0x28B", 0},
+        {"in 0x28C", "in: port '0x28C' is outside the board's 0x280-0x28B", 0},
+        {"out 0x307 0x90", "out: port '0x307' is outside the board's 0x280-0x28B", 0},
+    };
+    useBoardBase(0x280);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Command command;
+        TextLine error;
+        const bool ok = parseLine(c.line, std::strlen(c.line), command, error);
+        if (c.parsedOrError == nullptr) {
+            EXPECT_TRUE(ok) << error.text();
+            EXPECT_EQ(command.address, c.address);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_STREQ(error.text(), c.parsedOrError);
+        }
+    }
+    useBoardBase(boardBase::standard);
 }
 
 }  // namespace

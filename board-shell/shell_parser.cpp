@@ -228,19 +228,26 @@ bool LineParser::number(const char* what, const Range& range, std::uint32_t& val
     return true;
 }
 
-// in and out name the ports where the board sits on the bus, and reach
-// only those twelve; the command keeps the register's address, which the
-// host's port operations move to the board again.
+// in and out name a register as at the default base, like every other
+// command, so a script runs unchanged on a board jumpered elsewhere: the
+// host's port operations move the access to the board, and reach only its
+// twelve ports. A board moved elsewhere is named in the refusal, for whoever
+// typed its address on the bus.
 bool LineParser::boardPort()
 {
-    const std::uint32_t first = chosenBoardBase();
-    const std::uint32_t last = first + boardBase::span - 1;
-    boardPortsText_.append("the board's ").appendHex(first, 3).append('-').appendHex(last, 3);
+    boardPortsText_.append("the board's ").appendHex(ports::boardFirst, 3).append('-').appendHex(ports::boardLast, 3);
+    if (boardOffset != 0) {
+        boardPortsText_.append(" (its registers as at base 0x300; on the bus at ")
+            .appendHex(onBus(ports::boardFirst), 3)
+            .append('-')
+            .appendHex(onBus(ports::boardLast), 3)
+            .append(')');
+    }
     std::uint32_t value = 0;
-    if (!number("port", Range{first, last, boardPortsText_.text()}, value)) {
+    if (!number("port", Range{ports::boardFirst, ports::boardLast, boardPortsText_.text()}, value)) {
         return false;
     }
-    command_.address = static_cast<std::uint16_t>(value - boardOffset);
+    command_.address = static_cast<std::uint16_t>(value);
     return true;
 }
 

@@ -53,7 +53,7 @@ struct Expectation {
 struct Command {
     Verb verb = Verb::nothing;
     std::uint32_t value = 0;    // dio write, ppi write, ctr load, out
-    std::uint16_t address = 0;  // in, out: the register, within 0x300-0x30B
+    std::uint16_t address = 0;  // in, out: within the board's 0x300-0x30B
     std::uint8_t line = 0;      // dio set/clear/toggle/input: the shell's 0-7
     std::uint8_t port = 0;      // ppi read/write: 0 A, 1 B, 2 C
     std::uint8_t channel = 0;   // ctr: 0-2

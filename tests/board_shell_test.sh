@@ -85,6 +85,22 @@ check "pipe: nothing on stderr" "" "$(cat "$work/err")"
 check "pipe: the kept DigitalPort: dio set 7 writes 0x80" "W 0x300 0x00|W 0x300 0x80|R 0x300 0xFF" \
     "$(paste -sd '|' "$work/trace")"
 
+# --- A board jumpered to 0x280: the same procedure passes there, every
+# access on the bus within 0x280-0x28B; in and out name the registers as at
+# the default base, and the refusal of a bus address says so ---------------
+"$shell" --base 0x280 --cable b-to-a --cable c-upper-to-lower --trace "$work/trace" "$procedures/loopback-ppi" \
+    >"$work/out" 2>"$work/err"
+check "--base 0x280: loopback-ppi passes" "0 loopback-ppi passed" "$? $(last_line)"
+check "--base 0x280: accesses traced, each within 0x280-0x28B" "yes 0" \
+    "$([ -s "$work/trace" ] && echo yes || echo no) $(grep -cv '^[RW] 0x28[0-9AB] ' "$work/trace")"
+printf '%s\n' "in 0x284" "ppi mode in out out" "out 0x305 0x5A" "ppi read b" |
+    "$shell" --base 0x280 --trace "$work/trace" >"$work/out" 2>"$work/err"
+check "--base 0x280: a bus address refused, naming both; a register written" \
+    "in: port '0x284' is outside the board's 0x300-0x30B (its registers as at base 0x300; on the bus at 0x280-0x28B)|0x5A 01011010" \
+    "$(out | paste -sd '|')"
+check "--base 0x280: ppi and out on the bus at 0x287 and 0x285" "W 0x287 0x90|W 0x285 0x5A|R 0x285 0x5A" \
+    "$(paste -sd '|' "$work/trace")"
+
 printf 'dio write 0x0F\r\ndio outputs' | "$shell" >"$work/out"
 check "pipe: the end of input ends with 0" 0 $?
 check "pipe: a CR LF line and a last line without its line feed" "0x0F 00001111" "$(out)"

@@ -166,21 +166,21 @@ TEST(ShellParser, StopsAtTheGivenLength)
     EXPECT_STREQ(command.words.text(), "dio set 3");
 }
 
-// At --base 0x280 in and out take the ports where the board sits, and keep
-// the register each names, which the host moves to the board again.
-TEST(ShellParser, InAndOutTakeTheChosenBoardsPorts)
+// At --base 0x280 in and out still name the registers as at the default
+// base (the host moves them); the refusal says where the board is on the bus.
+TEST(ShellParser, InAndOutNameTheRegistersWhereverTheBoardIs)
 {
     struct Case {
         const char* line;
-        const char* parsedOrError;
-        int address;  // the register's, when parsed
+        const char* error;  // nullptr: parsed, the address as typed
+        int address;
     } const cases[] = {
-        {"in 0x280", nullptr, 0x300},
-        {"in 0x284 == 0x41", nullptr, 0x304},
-        {"out 0x28B 0x36", nullptr, 0x30B},
-        {"in 0x27F", "in: port '0x27F' is outside the board's 0x280-0x28B", 0},
-        {"in 0x28C", "in: port '0x28C' is outside the board's 0x280-0x28B", 0},
-        {"out 0x307 0x90", "out: port '0x307' is outside the board's 0x280-0x28B", 0},
+        {"in 0x300", nullptr, 0x300},
+        {"out 0x30B 0x36", nullptr, 0x30B},
+        {"in 0x284", "in: port '0x284' is outside the board's 0x300-0x30B (its registers as at base 0x300; on the bus "
+                     "at 0x280-0x28B)", 0},
+        {"out 0x30C 0", "out: port '0x30C' is outside the board's 0x300-0x30B (its registers as at base 0x300; on "
+                        "the bus at 0x280-0x28B)", 0},
     };
     useBoardBase(0x280);
     for (const Case& c : cases) {
@@ -188,12 +188,11 @@ TEST(ShellParser, InAndOutTakeTheChosenBoardsPorts)
         Command command;
         TextLine error;
         const bool ok = parseLine(c.line, std::strlen(c.line), command, error);
-        if (c.parsedOrError == nullptr) {
-            EXPECT_TRUE(ok) << error.text();
+        EXPECT_EQ(ok, c.error == nullptr);
+        if (ok) {
             EXPECT_EQ(command.address, c.address);
         } else {
-            EXPECT_FALSE(ok);
-            EXPECT_STREQ(error.text(), c.parsedOrError);
+            EXPECT_STREQ(error.text(), c.error);
         }
     }
     useBoardBase(boardBase::standard);

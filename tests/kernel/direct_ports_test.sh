@@ -6,9 +6,11 @@
 # to port A, port B (0x305) or the control register (0x307) lands in a file.
 # Four guests run side by side: two echo runs as root, one as a user with
 # CAP_SYS_RAWIO alone, and one as an unprivileged user whose ioperm the
-# kernel refuses.
+# kernel refuses. Then two with the board at 0x280 (--base): an echo run
+# reaching it there, and a probe of which ports the kernel then lets through.
 set -u
 prog=${ECHO_TEST_STATIC:?path to echo-test-static}
+probe=${PORT_GRANT_PROBE:?path to port-grant-probe}
 init=${GUEST_INIT:?path to guest-init}
 cache=${KERNEL_CACHE:?folder for the downloaded kernel}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +18,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/lib.sh
 source "$here/../lib.sh"
-guest_seconds=60
+# Generous: the guests boot a whole kernel without acceleration, and the
+# machine may be busy; so busy, at times, that the kernel would find the
+# timer's interrupt late and panic, were its check not turned off
+# (no_timer_check, as for other virtual machines).
+guest_seconds=400
 
 if ! kernel=$("$here/debian_kernel.sh" "$cache"); then
     echo "FAIL: no kernel to boot"
@@ -31,20 +37,22 @@ fi
 mkdir -m 755 "$work/root"
 cp "$init" "$work/root/init"
 cp "$prog" "$work/root/echo-test"
+cp "$probe" "$work/root/port-grant-probe"
 (cd "$work/root" && find . | cpio -o -H newc --quiet -R 0:0) | gzip -1 >"$work/initrd.gz"
 
-boot() {  # boot NAME PORT-A-BYTE INIT-ARGUMENTS...; leaves NAME/{serial,port-a,port-b,control,status}
-    local dir=$work/$1 readback=$2
+# The board's devices sit at base (default 0x300) + 4, 5 and 7.
+boot() {  # [base=ADDR] boot NAME PORT-A-BYTE INIT-ARGUMENTS...; leaves NAME/{serial,port-a,port-b,control,status}
+    local dir=$work/$1 readback=$2 at=$((${base:-0x300}))
     shift 2
     mkdir "$dir"
     timeout -k 5 "$guest_seconds" qemu-system-x86_64 \
         -kernel "$kernel" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 -- $*" \
+        -append "console=ttyS0 quiet panic=-1 no_timer_check -- $*" \
         -display none -serial "file:$dir/serial" -m 512 -no-reboot \
         -chardev "file,id=port-a,path=$dir/port-a" \
-        -device "isa-debugcon,iobase=0x304,readback=$readback,chardev=port-a" \
-        -chardev "file,id=port-b,path=$dir/port-b" -device "isa-debugcon,iobase=0x305,chardev=port-b" \
-        -chardev "file,id=control,path=$dir/control" -device "isa-debugcon,iobase=0x307,chardev=control" \
+        -device "isa-debugcon,iobase=$((at + 4)),readback=$readback,chardev=port-a" \
+        -chardev "file,id=port-b,path=$dir/port-b" -device "isa-debugcon,iobase=$((at + 5)),chardev=port-b" \
+        -chardev "file,id=control,path=$dir/control" -device "isa-debugcon,iobase=$((at + 7)),chardev=control" \
         >"$dir/qemu.log" 2>&1
     echo $? >"$dir/status"
 }
@@ -103,6 +111,11 @@ boot line_feed 0x0A "${direct[@]}" --passes "$line_feed_passes" &
 boot rawio 0x41 --uid 65534 --keep-rawio "${direct[@]}" --passes "$rawio_passes" &
 boot refused 0x41 --uid 65534 "${direct[@]}" --passes "$echo_passes" &
 wait
+# Apart, so that no more guests share the processors than before.
+base_passes=200
+base=0x280 boot base_280 0x41 "${direct[@]}" --base 0x280 --passes "$base_passes" &
+base=0x280 boot probe_280 0x41 /port-grant-probe 0x280 0x27F 0x28C 0x304 0x307 &
+wait
 
 # START: then one echo per pass: the byte on the console (0x0A as CR LF),
 # the mode word at 0x307, port A's byte at 0x305, port A never written.
@@ -117,6 +130,19 @@ check_echoes() {  # check_echoes NAME PASSES CONSOLE-BYTES PORT-B-BYTE
 check_echo() { check_echoes echo "$echo_passes" A A; }
 check_line_feed() { check_echoes line_feed "$line_feed_passes" $'\r\n' $'\n'; }
 check_rawio() { check_echoes rawio "$rawio_passes" A A; }
+# The devices at 0x284, 0x285 and 0x287: the same echo there.
+check_base_280() { check_echoes base_280 "$base_passes" A A; }
+
+# Granted 0x280-0x28B, each of the twelve can be read; the ports just
+# outside and the default base's are stopped by the kernel (SIGSEGV).
+check_probe_280() {
+    {
+        printf '0x%03X read\n' $(seq $((0x280)) $((0x28B)))
+        printf '0x%03X refused: signal 11\n' 0x27F 0x28C 0x304 0x307
+    } >"$work/probe_280/expected"
+    check_framed_output probe_280 0
+    check_record probe_280 port-a "" "port A only read"
+}
 
 # Refused: one line naming the ports and the remedy, exit 1, and not one
 # port touched (an in or out without the grant would also end in SIGSEGV).
@@ -136,7 +162,7 @@ check_refused() {
     done
 }
 
-for guest in echo line_feed rawio refused; do
+for guest in echo line_feed rawio refused base_280 probe_280; do
     before=$failures
     if check_powered_off "$guest"; then
         "check_$guest"
@@ -150,4 +176,4 @@ if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
 fi
-echo "direct port access under $(basename "$(dirname "$kernel")"): echoes as root and with CAP_SYS_RAWIO, refusal clean"
+echo "direct port access under $(basename "$(dirname "$kernel")"): echoes as root and with CAP_SYS_RAWIO, refusal clean, the board at 0x280 alone granted"

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# echo-test booted with base= on its command line, isa-debugcon devices
+# standing in for a board jumpered to 0x280 and for one at the default base:
+#   base-280  the passes reach 0x284, 0x285 and 0x287, nothing reaches 0x30x
+#   bad-base  base=0x282: one line on COM1, and the board is never touched
+# Each run waits for what it checks to happen, then stops QEMU.
+# usage: board_base_run_test.sh CASE   (RUN_QEMU and IMAGE_DIR in the environment)
+# shellcheck source=tests/qemu/qemu_test_lib.sh
+source "$(dirname "$0")/qemu_test_lib.sh"
+elf=$IMAGE_DIR/echo-test.elf
+# Generous: the machine may be busy.
+patience=240
+
+# Recordings of the writes at BASE + 4, 5 and 7, named after BASE.
+devices() {  # devices BASE
+    local base=$1 port
+    for port in 4 5 7; do
+        local at name
+        at=$(printf '0x%03x' $((base + port)))
+        name=$work/$at
+        : >"$name"
+        printf '%s\n' -chardev "file,id=d$at,path=$name" -device "isa-debugcon,iobase=$at,readback=0x41,chardev=d$at"
+    done
+}
+
+qemu=
+stop_qemu() {
+    if [ -n "$qemu" ]; then
+        kill "$qemu" 2>/dev/null
+        wait "$qemu" 2>/dev/null
+        qemu=
+    fi
+}
+trap 'stop_qemu; rm -rf "$work"' EXIT
+
+boot() {  # boot APPEND EXTRA-QEMU-ARGS...
+    local append=$1 args
+    shift
+    mapfile -t args < <(devices 0x280; devices 0x300)
+    qemu-system-i386 -nodefaults -no-reboot -machine pc -m 32 -display none -kernel "$elf" -append "$append" \
+        "${args[@]}" "$@" >"$work/qemu.out" 2>&1 &
+    qemu=$!
+}
+
+wait_for() {  # wait_for WHAT COMMAND...: until COMMAND succeeds, or a failed check after $patience s
+    local what=$1 deadline=$((SECONDS + patience))
+    shift
+    until "$@"; do
+        if [ $SECONDS -ge $deadline ] || ! kill -0 "$qemu" 2>/dev/null; then
+            fail "$what: not seen within $patience s"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+at_least() { [ "$(size "$2")" -ge "$1" ]; }  # at_least BYTES FILE
+line_ended() { [ "$(tail -c 2 "$1" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 0d0a ]; }
+# A mode word written at either base: the program has started.
+started() { at_least 1 "$work/0x287" || at_least 1 "$work/0x307"; }
+
+case $1 in
+base-280)
+    boot "base=0x280" -vga std -serial none
+    passes=3
+    # Or writes at the default base, which settle the verdict as well.
+    if wait_for "$passes passes' writes at 0x285 and 0x287" \
+        eval "{ at_least $passes $work/0x285 && at_least $passes $work/0x287; } || at_least 1 $work/0x307"; then
+        stop_qemu
+        # Both recordings cut after the same number of whole passes.
+        n=$(( $(size "$work/0x285") < $(size "$work/0x287") ? $(size "$work/0x285") : $(size "$work/0x287") ))
+        check "the mode word 0x90 at 0x287, once a pass" "90" "$(head -c "$n" "$work/0x287" | od -An -v -tx1 | tr -s ' \n' '\n' | sed '/^$/d' | sort -u)"
+        check "port A's byte at 0x285, once a pass" "41" "$(head -c "$n" "$work/0x285" | od -An -v -tx1 | tr -s ' \n' '\n' | sed '/^$/d' | sort -u)"
+        check "port A at 0x284 only read" 0 "$(size "$work/0x284")"
+        check "nothing at the default base's 0x304, 0x305, 0x307" "0 0 0" \
+            "$(stat -c %s "$work/0x304" "$work/0x305" "$work/0x307" | paste -sd ' ')"
+    fi
+    ;;
+bad-base)
+    boot "base=0x282" -vga none -serial "file:$work/serial"
+    if wait_for "a whole line on COM1, or the program started" eval "line_ended $work/serial || started"; then
+        # Halted, the machine does nothing more; QEMU is stopped here.
+        stop_qemu
+        check "one line naming the value and what a base is" \
+            "echo-test: base=0x282 is not a board base: a multiple of 4 from 0x100 to 0x3F4; the program does not start"$'\r' \
+            "$(cat "$work/serial")"
+        check "no port written at either base" "0 0 0 0 0 0" \
+            "$(stat -c %s "$work"/0x28[457] "$work"/0x30[457] | paste -sd ' ')"
+    fi
+    ;;
+*)
+    echo "unknown case $1" >&2
+    exit 2
+    ;;
+esac
+finish

@@ -3,6 +3,7 @@
 # standing in for a board jumpered to 0x280 and for one at the default base:
 #   base-280  the passes reach 0x284, 0x285 and 0x287, nothing reaches 0x30x
 #   bad-base  base=0x282: one line on COM1, and the board is never touched
+#   arguments base= among a program's arguments is taken out of its argv
 # Each run waits for what it checks to happen, then stops QEMU.
 # usage: board_base_run_test.sh CASE   (RUN_QEMU and IMAGE_DIR in the environment)
 # shellcheck source=tests/qemu/qemu_test_lib.sh
@@ -33,11 +34,11 @@ stop_qemu() {
 }
 trap 'stop_qemu; rm -rf "$work"' EXIT
 
-boot() {  # boot APPEND EXTRA-QEMU-ARGS...
+boot() {  # [image=ELF] boot APPEND EXTRA-QEMU-ARGS...
     local append=$1 args
     shift
     mapfile -t args < <(devices 0x280; devices 0x300)
-    qemu-system-i386 -nodefaults -no-reboot -machine pc -m 32 -display none -kernel "$elf" -append "$append" \
+    qemu-system-i386 -nodefaults -no-reboot -machine pc -m 32 -display none -kernel "${image:-$elf}" -append "$append" \
         "${args[@]}" "$@" >"$work/qemu.out" 2>&1 &
     qemu=$!
 }
@@ -86,6 +87,14 @@ bad-base)
             "$(cat "$work/serial")"
         check "no port written at either base" "0 0 0 0 0 0" \
             "$(stat -c %s "$work"/0x28[457] "$work"/0x30[457] | paste -sd ' ')"
+    fi
+    ;;
+arguments)
+    image=$IMAGE_DIR/key-report.elf boot "alpha base=0x280 beta" -vga none -serial "file:$work/serial"
+    if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
+        stop_qemu
+        check "argv without base=" "argc 3|arg 1 'alpha'|arg 2 'beta'|ready" \
+            "$(tr -d '\r' <"$work/serial" | head -n 4 | paste -sd '|')"
     fi
     ;;
 *)

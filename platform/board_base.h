@@ -19,6 +19,7 @@ inline constexpr std::uint16_t highest = 0x400 - span;  // 0x3F4
 inline constexpr std::uint16_t step = 4;
 // As an error line says what a base may be.
 inline constexpr const char* rule = "a multiple of 4 from 0x100 to 0x3F4";
+static_assert(lowest == 0x100 && highest == 0x3F4 && step == 4, "say the new range in rule");
 
 // ADDR as given on a command line, 0x hex (0x280) or decimal (640): false
 // for anything that is not a base the board can be jumpered to.

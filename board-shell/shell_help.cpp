@@ -17,7 +17,7 @@ const char shellHelp[] =
     "  ctr N mode0            the channel back to mode 0\n"
     "  in ADDR                one read of ADDR in 0x300-0x30B\n"
     "  out ADDR V             one write of V to ADDR in 0x300-0x30B\n"
-    "  wait T                 T in us, ms or s (500us, 20ms, 2s)\n"
+    "  wait T                 T in ns, us, ms or s (1.5ms, 500 us, 2 s)\n"
     "  print TEXT             show TEXT\n"
     "  help, quit\n"
     "Lines are numbered 0-7, bit 0 the least significant, as on the pins;\n"

@@ -1,6 +1,7 @@
 #include "board-shell/shell_parser.h"
 
 #include "board/ports.h"
+#include "text/duration.h"
 
 namespace {
 
@@ -477,49 +478,28 @@ bool LineParser::parseCtr()
     return failWord("unknown operation ", operation, " (mode, load, read, latch or mode0)");
 }
 
-// `wait 500us` or `wait 500 us`; us, ms or s.
+// `wait 1.5ms` or `wait 500 us`: the grammar of every time.
 bool LineParser::parseWait()
 {
     command_.verb = Verb::wait;
     if (!more()) {
-        return missing("time (such as 500us, 20ms or 2s)");
+        TextLine what;
+        what.append("time (").append(durationExamples).append(')');
+        return missing(what.text());
     }
-    const Word word = take();
-    Word unit{word.begin + word.length, 0};
-    static constexpr const char* units[] = {"us", "ms", "s"};
-    for (const char* suffix : units) {
-        const std::size_t length = textLength(suffix);
-        if (word.length > length && wordIs(Word{word.begin + word.length - length, length}, suffix)) {
-            unit = Word{word.begin + word.length - length, length};
-            break;
-        }
+    const Word first = take();
+    Word time = first;
+    if (isDurationNumber(first.begin, first.length) && more()) {
+        const Word& unit = take();
+        time.length = static_cast<std::size_t>(unit.begin + unit.length - first.begin);
     }
-    std::uint32_t amount = 0;
-    const std::size_t numberLength = static_cast<std::size_t>(unit.begin - word.begin);
-    switch (parseNumber(word.begin, numberLength, amount)) {
-    case NumberParse::bad:
-        return failWord("bad time ", word, " (such as 500us, 20ms or 2s)");
-    case NumberParse::tooLarge:
-        return failWord("time ", word, " is too large");
-    case NumberParse::ok:
-        break;
+    const DurationParse result = parseDuration(time.begin, time.length, command_.nanoseconds);
+    if (result == DurationParse::ok) {
+        return end();
     }
-    if (unit.length == 0) {
-        if (!more()) {
-            return failWord("time ", word, " needs a unit (us, ms or s)");
-        }
-        unit = take();
-    }
-    if (wordIs(unit, "us")) {
-        command_.microseconds = amount;
-    } else if (wordIs(unit, "ms")) {
-        command_.microseconds = std::uint64_t{amount} * 1000;
-    } else if (wordIs(unit, "s")) {
-        command_.microseconds = std::uint64_t{amount} * 1000000;
-    } else {
-        return failWord("unknown unit ", unit, " (us, ms or s)");
-    }
-    return end();
+    TextLine hint;
+    hint.append(' ').append(durationProblem(result));
+    return failWord("time ", time, hint.text());
 }
 
 bool LineParser::parsePrint()

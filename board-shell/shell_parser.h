@@ -59,7 +59,7 @@ struct Command {
     std::uint8_t channel = 0;   // ctr: 0-2
     std::uint8_t mode = 0;      // ctr mode: 0-5
     bool portIn[3] = {};        // ppi mode: A, B, C; true for in
-    std::uint64_t microseconds = 0;  // wait
+    std::uint64_t nanoseconds = 0;  // wait
     // print: the text, pointing into the parsed line.
     const char* text = nullptr;
     std::size_t textLength = 0;
@@ -71,3 +71,9 @@ struct Command {
 // A number is decimal or hex after 0x, at most 32 bits. `#` at the start of a
 // word begins a comment, in `print` as well.
 bool parseLine(const char* line, std::size_t length, Command& command, TextLine& error);
+
+// The hosts wait in whole microseconds: a wait is never shorter than asked.
+inline std::uint64_t waitedMicroseconds(std::uint64_t nanoseconds)
+{
+    return nanoseconds / 1000 + (nanoseconds % 1000 != 0 ? 1 : 0);
+}

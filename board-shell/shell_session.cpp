@@ -141,7 +141,7 @@ void ShellSession::runAction(const Command& command)
         writePortByte(command.address, value);
         break;
     case Verb::wait:
-        waitMicroseconds(command.microseconds);
+        waitMicroseconds(waitedMicroseconds(command.nanoseconds));
         break;
     case Verb::print:
         for (std::size_t i = 0; i < command.textLength; ++i) {

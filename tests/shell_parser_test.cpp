@@ -43,7 +43,7 @@ std::string describe(const Command& c)
     std::ostringstream text;
     text << verbName(c.verb) << " value=" << c.value << " address=" << c.address << " line=" << int{c.line}
          << " port=" << int{c.port} << " channel=" << int{c.channel} << " mode=" << int{c.mode} << " in="
-         << c.portIn[0] << c.portIn[1] << c.portIn[2] << " us=" << c.microseconds << " text='"
+         << c.portIn[0] << c.portIn[1] << c.portIn[2] << " ns=" << c.nanoseconds << " text='"
          << std::string(c.text == nullptr ? "" : std::string(c.text, c.textLength)) << "'";
     if (c.expectation.present) {
         text << " expect=" << c.expectation.low << ".." << c.expectation.high;
@@ -59,42 +59,44 @@ TEST(ShellParser, LinesAndTheirCommandsOrErrors)
         const char* parsed;  // describe() of the command, or the exact error
     } const cases[] = {
         // Blank lines and comments are nothing.
-        {"", "nothing value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words=''"},
-        {"   \t ", "nothing value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words=''"},
-        {"# dio write 1", "nothing value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words=''"},
+        {"", "nothing value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words=''"},
+        {"   \t ", "nothing value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words=''"},
+        {"# dio write 1", "nothing value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words=''"},
         // The digital register; numbers decimal or 0x hex.
-        {"dio write 0x5a", "dioWrite value=90 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='dio write 0x5a'"},
-        {"  dio   write 255  # all high", "dioWrite value=255 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='dio write 255'"},
-        {"dio set 7", "dioSet value=0 address=0 line=7 port=0 channel=0 mode=0 in=000 us=0 text='' words='dio set 7'"},
-        {"dio clear 0", "dioClear value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='dio clear 0'"},
-        {"dio toggle 0x3", "dioToggle value=0 address=0 line=3 port=0 channel=0 mode=0 in=000 us=0 text='' words='dio toggle 0x3'"},
-        {"dio outputs == 0xA5", "dioOutputs value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' expect=165..165 words='dio outputs'"},
-        {"dio read in 0x10..0x1F", "dioRead value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' expect=16..31 words='dio read'"},
-        {"dio input 6 == 1", "dioInput value=0 address=0 line=6 port=0 channel=0 mode=0 in=000 us=0 text='' expect=1..1 words='dio input 6'"},
+        {"dio write 0x5a", "dioWrite value=90 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='dio write 0x5a'"},
+        {"  dio   write 255  # all high", "dioWrite value=255 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='dio write 255'"},
+        {"dio set 7", "dioSet value=0 address=0 line=7 port=0 channel=0 mode=0 in=000 ns=0 text='' words='dio set 7'"},
+        {"dio clear 0", "dioClear value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='dio clear 0'"},
+        {"dio toggle 0x3", "dioToggle value=0 address=0 line=3 port=0 channel=0 mode=0 in=000 ns=0 text='' words='dio toggle 0x3'"},
+        {"dio outputs == 0xA5", "dioOutputs value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' expect=165..165 words='dio outputs'"},
+        {"dio read in 0x10..0x1F", "dioRead value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' expect=16..31 words='dio read'"},
+        {"dio input 6 == 1", "dioInput value=0 address=0 line=6 port=0 channel=0 mode=0 in=000 ns=0 text='' expect=1..1 words='dio input 6'"},
         // The parallel interface.
-        {"ppi mode in out in", "ppiMode value=0 address=0 line=0 port=0 channel=0 mode=0 in=101 us=0 text='' words='ppi mode in out in'"},
-        {"ppi read c", "ppiRead value=0 address=0 line=0 port=2 channel=0 mode=0 in=000 us=0 text='' words='ppi read c'"},
-        {"ppi write b 0x41", "ppiWrite value=65 address=0 line=0 port=1 channel=0 mode=0 in=000 us=0 text='' words='ppi write b 0x41'"},
+        {"ppi mode in out in", "ppiMode value=0 address=0 line=0 port=0 channel=0 mode=0 in=101 ns=0 text='' words='ppi mode in out in'"},
+        {"ppi read c", "ppiRead value=0 address=0 line=0 port=2 channel=0 mode=0 in=000 ns=0 text='' words='ppi read c'"},
+        {"ppi write b 0x41", "ppiWrite value=65 address=0 line=0 port=1 channel=0 mode=0 in=000 ns=0 text='' words='ppi write b 0x41'"},
         // The counter channels.
-        {"ctr 2 mode 5", "ctrMode value=0 address=0 line=0 port=0 channel=2 mode=5 in=000 us=0 text='' words='ctr 2 mode 5'"},
-        {"ctr 1 load 65535", "ctrLoad value=65535 address=0 line=0 port=0 channel=1 mode=0 in=000 us=0 text='' words='ctr 1 load 65535'"},
-        {"ctr 0 read == 0", "ctrRead value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' expect=0..0 words='ctr 0 read'"},
-        {"ctr 0 latch in 900..1000", "ctrLatch value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' expect=900..1000 words='ctr 0 latch'"},
-        {"ctr 1 mode0", "ctrMode0 value=0 address=0 line=0 port=0 channel=1 mode=0 in=000 us=0 text='' words='ctr 1 mode0'"},
+        {"ctr 2 mode 5", "ctrMode value=0 address=0 line=0 port=0 channel=2 mode=5 in=000 ns=0 text='' words='ctr 2 mode 5'"},
+        {"ctr 1 load 65535", "ctrLoad value=65535 address=0 line=0 port=0 channel=1 mode=0 in=000 ns=0 text='' words='ctr 1 load 65535'"},
+        {"ctr 0 read == 0", "ctrRead value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' expect=0..0 words='ctr 0 read'"},
+        {"ctr 0 latch in 900..1000", "ctrLatch value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' expect=900..1000 words='ctr 0 latch'"},
+        {"ctr 1 mode0", "ctrMode0 value=0 address=0 line=0 port=0 channel=1 mode=0 in=000 ns=0 text='' words='ctr 1 mode0'"},
         // Raw accesses: the board's twelve ports, both ends included.
-        {"in 0x300", "portIn value=0 address=768 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='in 0x300'"},
-        {"in 0x30B in 0x30..0x70", "portIn value=0 address=779 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' expect=48..112 words='in 0x30B'"},
-        {"out 779 0xE4", "portOut value=228 address=779 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='out 779 0xE4'"},
+        {"in 0x300", "portIn value=0 address=768 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='in 0x300'"},
+        {"in 0x30B in 0x30..0x70", "portIn value=0 address=779 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' expect=48..112 words='in 0x30B'"},
+        {"out 779 0xE4", "portOut value=228 address=779 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='out 779 0xE4'"},
         // Time, with or without a space before the unit.
-        {"wait 500us", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=500 text='' words='wait 500us'"},
-        {"wait 20 ms", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=20000 text='' words='wait 20 ms'"},
-        {"wait 0x2s", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=2000000 text='' words='wait 0x2s'"},
-        {"wait 4294967295s", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=4294967295000000 text='' words='wait 4294967295s'"},
+        {"wait 500us", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=500000 text='' words='wait 500us'"},
+        {"wait 20 ms", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=20000000 text='' words='wait 20 ms'"},
+        {"wait 1.5ms", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=1500000 text='' words='wait 1.5ms'"},
+        {"wait 2\ts", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=2000000000 text='' words='wait 2 s'"},
+        {"wait 250ns", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=250 text='' words='wait 250ns'"},
+        {"wait 4294967295s", "wait value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=4294967295000000000 text='' words='wait 4294967295s'"},
         // print keeps the text's own spacing, up to a comment.
-        {"print  walking 1:  B to A   # cable 1", "print value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='walking 1:  B to A' words='print'"},
-        {"print", "print value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='print'"},
-        {"help", "help value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='help'"},
-        {"quit\r\n", "quit value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 us=0 text='' words='quit'"},
+        {"print  walking 1:  B to A   # cable 1", "print value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='walking 1:  B to A' words='print'"},
+        {"print", "print value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='print'"},
+        {"help", "help value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='help'"},
+        {"quit\r\n", "quit value=0 address=0 line=0 port=0 channel=0 mode=0 in=000 ns=0 text='' words='quit'"},
 
         // Errors: one line naming the word.
         {"frob 1", "unknown command 'frob' (help lists them)"},
@@ -132,11 +134,14 @@ TEST(ShellParser, LinesAndTheirCommandsOrErrors)
         {"in 0x30C", "in: port '0x30C' is outside the board's 0x300-0x30B"},
         {"out 0x3F8 0x41", "out: port '0x3F8' is outside the board's 0x300-0x30B"},
         {"out 0x305 0x141", "out 0x305: value '0x141' is outside 0x00-0xFF"},
-        {"wait", "wait: missing time (such as 500us, 20ms or 2s)"},
-        {"wait 10", "wait 10: time '10' needs a unit (us, ms or s)"},
-        {"wait 10 min", "wait 10 min: unknown unit 'min' (us, ms or s)"},
-        {"wait 10min", "wait 10min: bad time '10min' (such as 500us, 20ms or 2s)"},
-        {"wait ms", "wait ms: bad time 'ms' (such as 500us, 20ms or 2s)"},
+        {"wait", "wait: missing time (such as 1.5ms, 500 us or 2 s)"},
+        {"wait 10", "wait 10: time '10' needs a unit (ns, us, ms or s)"},
+        {"wait 10 min", "wait 10 min: time '10 min' has no unit of ns, us, ms or s"},
+        {"wait 10min", "wait 10min: time '10min' has no unit of ns, us, ms or s"},
+        {"wait 0x2s", "wait 0x2s: time '0x2s' has no unit of ns, us, ms or s"},
+        {"wait ms", "wait ms: time 'ms' is not a time (such as 1.5ms, 500 us or 2 s)"},
+        {"wait 0.5ns", "wait 0.5ns: time '0.5ns' is finer than 1 ns"},
+        {"wait 18446744074s", "wait 18446744074s: time '18446744074s' is longer than 584 years, the longest time there is"},
         {"wait 1s 2", "wait 1s: unexpected '2'"},
         {"help me", "help: unexpected 'me'"},
         {"dio write 0123456789012345678901234567890123",

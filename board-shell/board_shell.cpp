@@ -9,6 +9,7 @@
 
 namespace {
 
+// The longest line, 255 characters, and its NUL.
 constexpr int lineSize = 256;
 // Procedures are a few kilobytes; this leaves room and costs no heap.
 constexpr std::size_t scriptSize = 64 * 1024;
@@ -41,17 +42,12 @@ int runLines(ShellSession& session)
             break;
         }
         ++number;
-        const CommandPlace place{typed ? nullptr : pipedName, number};
+        // Typed lines have no place: the summary names no line.
+        const CommandPlace place{typed ? nullptr : pipedName, typed ? 0 : number};
         // A cut line could read as another command: refused whole.
-        if (length > lineSize - 1) {
-            session.printPlace(session.err(), place);
-            session.err() << "line too long: at most " << lineSize - 1 << " characters\n";
-            if (!typed && !session.options().keepGoing) {
-                break;
-            }
-            continue;
-        }
-        const Outcome outcome = session.runLine(line, static_cast<std::size_t>(length), place);
+        const Outcome outcome = length > lineSize - 1
+                                    ? session.refuseLine(place, "line too long: at most 255 characters")
+                                    : session.runLine(line, static_cast<std::size_t>(length), place);
         if (outcome == Outcome::quit) {
             break;
         }

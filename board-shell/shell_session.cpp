@@ -118,24 +118,34 @@ void ShellSession::finishReport()
     }
 }
 
+Outcome ShellSession::refuseLine(const CommandPlace& place, const char* why)
+{
+    printPlace(err_, place);
+    err_ << why << '\n';
+    tally_.refused += place.file != nullptr ? 1 : 0;
+    return Outcome::refused;
+}
+
 Outcome ShellSession::runLine(const char* line, std::size_t length, const CommandPlace& place)
 {
     Command command;
     TextLine error;
+    // A line refused from a pipe counts against the run; a typo typed does not.
+    const std::uint64_t refused = place.file != nullptr ? 1 : 0;
     if (!parseLine(line, length, command, error)) {
         printPlace(err_, place);
         err_ << error.text() << '\n';
-        ++tally_.refused;
+        tally_.refused += refused;
         return Outcome::refused;
     }
     if (command.verb == Verb::repeat || command.verb == Verb::end) {
         printPlace(err_, place);
         err_ << command.words.text() << ": in scripts only (board-shell FILE), checked whole before they run\n";
-        ++tally_.refused;
+        tally_.refused += refused;
         return Outcome::refused;
     }
     const Outcome outcome = execute(command, place);
-    tally_.refused += outcome == Outcome::refused ? 1 : 0;
+    tally_.refused += outcome == Outcome::refused ? refused : 0;
     return outcome;
 }
 

@@ -63,6 +63,8 @@ public:
     // expectation is a line (naming `place` when it has a file).
     Outcome runLine(const char* line, std::size_t length, const CommandPlace& place = {});
     Outcome runLine(const char* line) { return runLine(line, textLength(line)); }
+    // A line refused before it was parsed (too long to read whole).
+    Outcome refuseLine(const CommandPlace& place, const char* why);
 
     // A parsed command. A refusal or a failed expectation names `place`.
     Outcome execute(const Command& command, const CommandPlace& place);

@@ -147,7 +147,7 @@ printf '%s\n' "dio write 0x00" "dio set 7" "dio outputs" "bogus 1" "in 0x30C" "p
     "$shell" --trace "$work/trace" -- --keep-going >"$work/out" 2>"$work/err"
 check "pipe: exit status after quit, lines refused" 2 $?
 check "pipe: answers, no prompt, the summary" \
-    "0x80 10000000|0xFF 11111111|still here|standard input: 1 check, 1 failed (first at line 7); 3 lines refused" \
+    "0x80 10000000|0xFF 11111111|still here|standard input: 1 check, 1 failed (first at line 7); 4 lines refused" \
     "$(out | paste -sd '|')"
 check "pipe: one line per error on stderr, each with its line" \
     "standard input:4: unknown command 'bogus' (help lists them)|standard input:5: in: port '0x30C' is outside the board's 0x300-0x30B|standard input:6: ppi read a: no ppi mode yet (ppi mode A B C first)|standard input:7: dio read gave 0xFF, expected 0x00|standard input:8: line too long: at most 255 characters" \

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/duration.h"
+#include "text/escaped.h"
 
 namespace {
 
@@ -64,9 +65,21 @@ std::vector<std::string_view> fields(std::string_view line)
     return result;
 }
 
+// Text from the file or the command line, control characters escaped, so an
+// error line never drives the terminal.
+std::string shown(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        char spelled[4];
+        out.append(spelled, escapedByte(c, spelled));
+    }
+    return out;
+}
+
 std::string quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    return "'" + shown(text) + "'";
 }
 
 }  // namespace
@@ -105,18 +118,18 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
         } else if (!parseByte(words[valueField], step.value)) {
             problem = "value " + quoted(words[valueField]) + " is not a byte (0-255 or 0x00-0xFF)";
         } else if (!parsed.steps.empty() && step.timeNs <= parsed.steps.back().timeNs) {
-            problem = "time " + std::string(time) + " is not after the previous line's " + std::string(previousTime);
+            problem = "time " + shown(time) + " is not after the previous line's " + shown(previousTime);
         }
         if (!problem.empty()) {
             parsed.steps.clear();
-            parsed.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
+            parsed.error = shown(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
             return parsed;
         }
         previousTime = time;
         parsed.steps.push_back(step);
     }
     if (parsed.steps.empty()) {
-        parsed.error = std::string(fileName) + ": no TIME VALUE line";
+        parsed.error = shown(fileName) + ": no TIME VALUE line";
     }
     return parsed;
 }
@@ -125,7 +138,7 @@ ParsedScript loadInputScript(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return {{}, path + ": cannot read: " + std::strerror(errno), true};
+        return {{}, shown(path) + ": cannot read: " + std::strerror(errno), true};
     }
     std::string text;
     char buffer[4096];
@@ -136,7 +149,7 @@ ParsedScript loadInputScript(const std::string& path)
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        return {{}, path + ": cannot read", true};
+        return {{}, shown(path) + ": cannot read", true};
     }
     return parseInputScript(text, path);
 }

@@ -64,6 +64,8 @@ TEST(InputScript, BadScriptsNameTheFileAndLine)
         {"same time", "1us 1\n1000 ns 2\n", "in.txt:2: time 1000 ns is not after the previous line's 1us"},
         {"going back", "0 1\n2ms 2\n\n1ms 3\n", "in.txt:4: time 1ms is not after the previous line's 2ms"},
         {"nothing", "# only a comment\n\n", "in.txt: no TIME VALUE line"},
+        // Text from the file never drives the terminal.
+        {"control characters escaped", "0 \x1B[?1049h\n", "in.txt:1: value '\\x1B[?1049h' is not a byte (0-255 or 0x00-0xFF)"},
     };
     for (const BadScript& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +79,8 @@ TEST(InputScript, UnreadableFileIsNamed)
 {
     const ParsedScript parsed = loadInputScript("/no/such/script.txt");
     EXPECT_EQ(parsed.error, "/no/such/script.txt: cannot read: No such file or directory");
+    EXPECT_EQ(loadInputScript("/no/such/a\tb\x1B").error, "/no/such/a\\tb\\x1B: cannot read: No such file or directory");
+    EXPECT_EQ(parseInputScript("5us 1\n5us 2\n", "a\x1B").error, "a\\x1B:2: time 5us is not after the previous line's 5us");
 }
 
 }  // namespace

@@ -112,10 +112,12 @@ bool checkScript(std::ostream& out, const char* file, const char* text, std::siz
     }
     const auto report = [&](std::uint32_t number, const char* error) {
         good = false;
-        if ((reported[number / 8] & (1u << (number % 8))) != 0) {
-            return;
+        if (number < maxLines) {
+            if ((reported[number / 8] & (1u << (number % 8))) != 0) {
+                return;
+            }
+            reported[number / 8] = static_cast<std::uint8_t>(reported[number / 8] | (1u << (number % 8)));
         }
-        reported[number / 8] = static_cast<std::uint8_t>(reported[number / 8] | (1u << (number % 8)));
         TextLine place;
         place.appendEscaped(file).append(':').appendDecimal(number).append(": ");
         out << place.text() << error << '\n';

@@ -18,15 +18,6 @@ char scriptText[scriptSize];
 const char prompt[] = "board> ";
 const char pipedName[] = "standard input";
 
-bool same(const char* a, const char* b)
-{
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
 // Lines typed, or piped in. Piped lines are a script that cannot be read
 // ahead: each names its line, and the first failure or refused line ends
 // the run unless --keep-going. Typed, the session goes on, and its end says
@@ -79,12 +70,12 @@ int runBoardShell(int argc, char** argv, char**)
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* const argument = argv[i];
-        if (same(argument, "--keep-going")) {
+        if (sameText(argument, "--keep-going")) {
             options.keepGoing = true;
-        } else if (same(argument, "--verbose")) {
+        } else if (sameText(argument, "--verbose")) {
             options.verbose = true;
-        } else if (same(argument, "--report")) {
-            if (i + 1 >= argc || !same(argv[i + 1], "tap")) {
+        } else if (sameText(argument, "--report")) {
+            if (i + 1 >= argc || !sameText(argv[i + 1], "tap")) {
                 std::cerr << "board-shell: --report takes tap\n" << usage;
                 return scriptBad;
             }

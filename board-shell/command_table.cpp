@@ -1,5 +1,7 @@
 #include "board-shell/command_table.h"
 
+#include "board-shell/shell_text.h"
+
 const CommandForm commandForms[] = {
     {Verb::dioWrite, "dio", "dio write VALUE", "dio write V", "write V to the digital register's outputs (0x300)"},
     {Verb::dioSet, "dio", "dio set LINE", "dio set N", "output line N (0-7) high, writing the whole byte"},
@@ -69,14 +71,6 @@ bool sameWord(const char* word, std::size_t length, const char* text)
     return text[i] == '\0' || text[i] == ' ';
 }
 
-bool sameText(const char* a, const char* b)
-{
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
 
 }  // namespace
 

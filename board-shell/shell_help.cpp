@@ -25,15 +25,6 @@ void padded(std::ostream& out, const char* text, std::size_t width)
     }
 }
 
-bool sameText(const char* a, const char* b)
-{
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
 }  // namespace
 
 void ShellSession::printHelp(const Command& command)

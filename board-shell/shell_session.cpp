@@ -177,13 +177,13 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
         }
     }
     if (reading == Reading::none) {
-        runAction(command, place);
+        runAction(command);
         return command.verb == Verb::quit ? Outcome::quit : Outcome::done;
     }
-    const std::uint32_t value = runReading(command, place);
+    const std::uint32_t value = runReading(command);
     const Expectation& expected = command.expectation;
     const bool held = !expected.present || (value >= expected.low && value <= expected.high);
-    printReading(command, value, held, place);
+    printReading(command, value, held);
     if (!expected.present) {
         return Outcome::done;
     }
@@ -255,7 +255,7 @@ void ShellSession::note(const Command& command, const char* text)
     result(line.text());
 }
 
-std::uint32_t ShellSession::runReading(const Command& command, const CommandPlace&)
+std::uint32_t ShellSession::runReading(const Command& command)
 {
     switch (command.verb) {
     case Verb::dioOutputs:
@@ -285,7 +285,7 @@ std::uint32_t ShellSession::runReading(const Command& command, const CommandPlac
     }
 }
 
-void ShellSession::runAction(const Command& command, const CommandPlace&)
+void ShellSession::runAction(const Command& command)
 {
     const auto value = static_cast<std::uint8_t>(command.value);
     switch (command.verb) {
@@ -361,7 +361,7 @@ void ShellSession::runAction(const Command& command, const CommandPlace&)
     }
 }
 
-void ShellSession::printReading(const Command& command, std::uint32_t value, bool held, const CommandPlace&)
+void ShellSession::printReading(const Command& command, std::uint32_t value, bool held)
 {
     const Reading reading = readingOf(command.verb);
     TextLine text;

@@ -85,9 +85,9 @@ public:
     void finishReport();
 
 private:
-    std::uint32_t runReading(const Command& command, const CommandPlace& place);
-    void runAction(const Command& command, const CommandPlace& place);
-    void printReading(const Command& command, std::uint32_t value, bool held, const CommandPlace& place);
+    std::uint32_t runReading(const Command& command);
+    void runAction(const Command& command);
+    void printReading(const Command& command, std::uint32_t value, bool held);
     void printHelp(const Command& command);
     void note(const Command& command, const char* text);
     std::uint32_t readBack(std::uint8_t channel, bool withCount);

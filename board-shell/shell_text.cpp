@@ -81,3 +81,12 @@ std::size_t textLength(const char* text)
     }
     return length;
 }
+
+bool sameText(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}

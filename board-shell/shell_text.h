@@ -6,6 +6,9 @@
 // The length of a NUL-terminated text; the bare PC has no strlen.
 std::size_t textLength(const char* text);
 
+// Whether two NUL-terminated texts are the same; the bare PC has no strcmp.
+bool sameText(const char* a, const char* b);
+
 // One line of text built in place, for hosts without a heap. What does not
 // fit is cut off; a message is never worth a failure of its own.
 class TextLine {

@@ -575,6 +575,10 @@ void LineParser::appendKeywords(TextLine& list, const bool* alive, std::size_t p
     }
 }
 
+// The table's rows walked word by word: a keyword keeps the rows that have
+// it there, a slot is read by its kind, and a row whose pattern has ended
+// takes the rest as its expectation. What no row allows is named with the
+// words the rows still living would take.
 bool LineParser::parse()
 {
     command_ = Command{};

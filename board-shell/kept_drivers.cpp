@@ -10,6 +10,8 @@ bool KeptDrivers::admit(const Command& command, TextLine& error)
         return true;
     case Verb::ppiRead:
     case Verb::ppiWrite:
+    case Verb::ppiBitSet:
+    case Verb::ppiBitClear:
         if (!ppiMode_) {
             error.append(command.words.text()).append(": no ppi mode yet (ppi mode A B C first)");
             return false;
@@ -19,8 +21,6 @@ bool KeptDrivers::admit(const Command& command, TextLine& error)
         mode = static_cast<std::int8_t>(command.mode);
         return true;
     case Verb::ctrLoad:
-    case Verb::ctrRead:
-    case Verb::ctrLatch:
     case Verb::ctrMode0:
         if (mode == noMode) {
             error.append(command.words.text()).append(": channel ").appendDecimal(command.channel);

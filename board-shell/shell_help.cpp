@@ -1,32 +1,52 @@
 #include "board-shell/shell_session.h"
 
-const char shellHelp[] =
-    "Commands (numbers decimal or 0x hex; # starts a comment):\n"
-    "  dio write V            write V to the digital register's outputs (0x300)\n"
-    "  dio set|clear|toggle N change output line N, writing the whole byte\n"
-    "  dio outputs            the outputs last written (no port access)\n"
-    "  dio read               the input lines (one read of 0x300)\n"
-    "  dio input N            input line N's level: 0 or 1\n"
-    "  ppi mode A B C         each of in/out; C is both halves; clears the outputs\n"
-    "  ppi read P             P is a, b or c\n"
-    "  ppi write P V\n"
-    "  ctr N mode M           counter channel N (0-2) in mode M (0-5), binary\n"
-    "  ctr N load V           count V (0 counts 65536), low byte then high\n"
-    "  ctr N read             the live count (torn if it moves between bytes)\n"
-    "  ctr N latch            the count latched first: right while counting\n"
-    "  ctr N mode0            the channel back to mode 0\n"
-    "  in ADDR                one read of ADDR in 0x300-0x30B\n"
-    "  out ADDR V             one write of V to ADDR in 0x300-0x30B\n"
-    "  wait T                 T in us, ms or s (500us, 20ms, 2s)\n"
-    "  print TEXT             show TEXT\n"
-    "  help, quit\n"
-    "Lines are numbered 0-7, bit 0 the least significant, as on the pins;\n"
-    "DigitalPort counts its output bits from 1, so line N is its bit N+1.\n"
-    "Until dio write, the outputs are taken to be 0xFF.\n"
-    "A command that reads may end in == V or in LO..HI; when the value is\n"
-    "outside, the shell says so (a script stops there with exit 1).\n"
-    "Addresses are the board's at its default base 0x300; a board jumpered to\n"
-    "base B (--base B, base=B on the bare PC) is reached at B to B+11 all the\n"
-    "same, so a script runs unchanged on either of two boards.\n"
-    "out 0x30B writes the counter's control word: a mode word stops that\n"
-    "channel's count until a new count is loaded.\n";
+namespace {
+
+// Each part fits the bare PC's 25 rows, which keep no scroll-back.
+const char overviewHead[] = "Commands by group; help GROUP shows one (help ctr):\n";
+const char overviewTail[] =
+    "Numbers are decimal or 0x hex; # starts a comment.\n"
+    "A reading command may end in == V or in LO..HI: a check. The shell counts\n"
+    "the checks. A script or piped input stops at the first failed one (exit 1;\n"
+    "--keep-going runs to the end) and ends with a summary line. Typed, status\n"
+    "shows the count, and quit or Ctrl-D exits 1 if any check failed.\n";
+
+constexpr std::size_t nameColumn = 8;
+constexpr std::size_t usageColumn = 16;
+
+void padded(std::ostream& out, const char* text, std::size_t width)
+{
+    std::size_t length = 0;
+    for (; text[length] != '\0'; ++length) {
+        out.put(text[length]);
+    }
+    for (; length < width; ++length) {
+        out.put(' ');
+    }
+}
+
+}  // namespace
+
+void ShellSession::printHelp(const Command& command)
+{
+    std::ostream& out = out_;
+    if (command.text == nullptr) {
+        out << overviewHead;
+        for (std::size_t g = 0; g < commandGroupCount; ++g) {
+            out << "  ";
+            padded(out, commandGroups[g].name, nameColumn);
+            out << commandGroups[g].title << '\n';
+        }
+        out << overviewTail;
+        return;
+    }
+    const CommandGroup* group = groupNamed(command.text, command.textLength);
+    for (std::size_t f = 0; f < commandFormCount; ++f) {
+        if (sameText(commandForms[f].group, group->name)) {
+            out << "  ";
+            padded(out, commandForms[f].usage, usageColumn);
+            out << ' ' << commandForms[f].does << '\n';
+        }
+    }
+    out << group->notes;
+}

@@ -2,6 +2,7 @@
 
 #include "board/ports.h"
 #include "platform/board_base.h"
+#include "text/duration.h"
 
 namespace {
 
@@ -23,15 +24,16 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// `text` ends at a NUL or, in a pattern, at a blank: never read past it.
 bool wordIs(const Word& word, const char* text)
 {
     std::size_t i = 0;
     for (; i < word.length; ++i) {
-        if (text[i] != word.begin[i]) {
+        if (text[i] == '\0' || text[i] == ' ' || text[i] != word.begin[i]) {
             return false;
         }
     }
-    return text[i] == '\0';
+    return text[i] == '\0' || text[i] == ' ';
 }
 
 int digitValue(char c)
@@ -93,11 +95,83 @@ constexpr Range lines{0, 7, "0-7"};
 constexpr Range channels{0, 2, "0-2"};
 constexpr Range modes{0, 5, "0-5"};
 constexpr Range level{0, 1, "0-1"};
+constexpr Range repeatCounts{1, 0xFFFFFFFF, "1-4294967295"};
+
+enum class Slot : std::uint8_t {
+    keyword,
+    value,
+    count,
+    line,
+    bit,
+    channel,
+    mode,
+    address,
+    port,
+    direction,
+    time,
+    text,
+    times,
+    topic,
+};
+
+struct SlotName {
+    const char* name;
+    Slot slot;
+};
+
+constexpr SlotName slotNames[] = {
+    {"VALUE", Slot::value},     {"COUNT", Slot::count},         {"LINE", Slot::line},
+    {"BIT", Slot::bit},         {"CHANNEL", Slot::channel},     {"MODE", Slot::mode},
+    {"ADDRESS", Slot::address}, {"PORT", Slot::port},           {"DIR", Slot::direction},
+    {"TIME", Slot::time},       {"TEXT", Slot::text},           {"TIMES", Slot::times},
+    {"TOPIC", Slot::topic},
+};
+
+// Word `index` of a form's pattern, when it has that many.
+bool patternWord(const CommandForm& form, std::size_t index, Word& word)
+{
+    const char* p = form.pattern;
+    for (;;) {
+        const char* const begin = p;
+        while (*p != '\0' && *p != ' ') {
+            ++p;
+        }
+        if (index == 0) {
+            word = Word{begin, static_cast<std::size_t>(p - begin)};
+            return word.length > 0;
+        }
+        if (*p == '\0') {
+            return false;
+        }
+        ++p;
+        --index;
+    }
+}
+
+Slot slotOf(const Word& patternWord)
+{
+    if (patternWord.begin[0] < 'A' || patternWord.begin[0] > 'Z') {
+        return Slot::keyword;
+    }
+    for (const SlotName& named : slotNames) {
+        if (wordIs(patternWord, named.name)) {
+            return named.slot;
+        }
+    }
+    return Slot::keyword;
+}
+
+const Range& rangeOf(Reading reading)
+{
+    return reading == Reading::level ? level : reading == Reading::count ? anyCount : anyByte;
+}
+
+constexpr std::size_t maxForms = maxCommandForms;
 
 class LineParser {
 public:
     LineParser(const char* line, std::size_t length, Command& command, TextLine& error)
-        : command_(command), error_(error)
+        : command_(command), error_(error), line_(line), length_(length)
     {
         split(line, length);
     }
@@ -106,6 +180,7 @@ public:
 
 private:
     void split(const char* line, std::size_t length);
+    bool controlFree();
 
     bool more() const { return next_ < count_; }
     const Word& peek() const { return words_[next_]; }
@@ -115,25 +190,29 @@ private:
     bool fail(const char* message);
     bool failWord(const char* before, const Word& word, const char* after);
     bool missing(const char* what);
+    bool missingSlot(Slot slot);
     bool number(const char* what, const Range& range, std::uint32_t& value);
     bool direction(bool& in);
     bool end();
     bool expectation(const Range& range);
     bool rangeWord(const Word& word, const Range& range);
 
-    bool parseDio();
-    bool parsePpi();
-    bool parseCtr();
-    bool parseWait();
-    bool parsePrint();
+    bool slot(Slot slot);
     bool boardPort();
+    bool time();
+    bool topic();
+    bool finish(const CommandForm& form);
+    void appendKeywords(TextLine& list, const bool* alive, std::size_t position);
 
     Command& command_;
     TextLine& error_;
     TextLine boardPortsText_;
+    const char* line_;
+    std::size_t length_;
     Word words_[maxWords + 1];
     std::size_t count_ = 0;
     std::size_t next_ = 0;
+    std::size_t directions_ = 0;
     const char* contentEnd_ = nullptr;  // before a comment and trailing blanks
 };
 
@@ -162,6 +241,27 @@ void LineParser::split(const char* line, std::size_t length)
     }
 }
 
+// Text that reaches a terminal is printable: a control character in a line
+// (a NUL, an escape) refuses it whole, in a comment too. Only the line end
+// may be CR or LF.
+bool LineParser::controlFree()
+{
+    std::size_t contentLength = length_;
+    while (contentLength > 0 && (line_[contentLength - 1] == '\r' || line_[contentLength - 1] == '\n')) {
+        --contentLength;
+    }
+    for (std::size_t i = 0; i < contentLength; ++i) {
+        const auto byte = static_cast<unsigned char>(line_[i]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            error_.clear();
+            error_.append("column ").appendDecimal(i + 1).append(": control character ");
+            error_.appendEscaped(line_ + i, 1).append(" (a line holds printable text only)");
+            return false;
+        }
+    }
+    return true;
+}
+
 const Word& LineParser::take()
 {
     const Word& word = words_[next_++];
@@ -186,7 +286,7 @@ bool LineParser::failWord(const char* before, const Word& word, const char* afte
 {
     TextLine message;
     message.append(before).append('\'');
-    message.append(word.begin, word.length < shownWordLength ? word.length : shownWordLength);
+    message.appendEscaped(word.begin, word.length < shownWordLength ? word.length : shownWordLength);
     if (word.length > shownWordLength) {
         message.append("...");
     }
@@ -339,214 +439,254 @@ bool LineParser::expectation(const Range& range)
     return end();
 }
 
+bool LineParser::missingSlot(Slot slot)
+{
+    switch (slot) {
+    case Slot::value:
+        return number("value", anyByte, command_.value);
+    case Slot::count:
+        return number("count", anyCount, command_.value);
+    case Slot::line:
+    case Slot::bit:
+        return missing("line (0-7)");
+    case Slot::channel:
+        return missing("channel (0-2)");
+    case Slot::mode:
+        return missing("mode (0-5)");
+    case Slot::address:
+        return missing("port (the board's 0x300-0x30B)");
+    case Slot::port:
+        return missing("port (a, b or c)");
+    case Slot::direction:
+        return missing("direction (in or out)");
+    case Slot::time: {
+        TextLine what;
+        what.append("time (").append(durationExamples).append(')');
+        return missing(what.text());
+    }
+    case Slot::times:
+        return missing("count (1-4294967295)");
+    case Slot::topic:
+    case Slot::text:
+    case Slot::keyword:
+        break;
+    }
+    return missing("word");
+}
+
+bool LineParser::slot(Slot slot)
+{
+    std::uint32_t value = 0;
+    switch (slot) {
+    case Slot::value:
+        return number("value", anyByte, command_.value);
+    case Slot::count:
+        return number("count", anyCount, command_.value);
+    case Slot::times:
+        return number("count", repeatCounts, command_.value);
+    case Slot::line:
+    case Slot::bit:
+        if (!number("line", lines, value)) {
+            return false;
+        }
+        command_.line = static_cast<std::uint8_t>(value);
+        return true;
+    case Slot::channel:
+        if (!number("channel", channels, value)) {
+            return false;
+        }
+        command_.channel = static_cast<std::uint8_t>(value);
+        return true;
+    case Slot::mode:
+        if (!number("mode", modes, value)) {
+            return false;
+        }
+        command_.mode = static_cast<std::uint8_t>(value);
+        return true;
+    case Slot::address:
+        return boardPort();
+    case Slot::port: {
+        const Word& port = peek();
+        if (port.length != 1 || port.begin[0] < 'a' || port.begin[0] > 'c') {
+            return failWord("unknown port ", port, " (a, b or c)");
+        }
+        command_.port = static_cast<std::uint8_t>(port.begin[0] - 'a');
+        take();
+        return true;
+    }
+    case Slot::direction:
+        return direction(command_.portIn[directions_++ % 3]);
+    case Slot::time:
+        return time();
+    case Slot::text:
+        command_.text = peek().begin;
+        command_.textLength = static_cast<std::size_t>(contentEnd_ - peek().begin);
+        next_ = count_;
+        return true;
+    case Slot::topic:
+        return topic();
+    case Slot::keyword:
+        break;
+    }
+    return false;
+}
+
+// `wait 1.5ms` or `wait 500 us`: the grammar of every time.
+bool LineParser::time()
+{
+    const Word first = take();
+    Word time = first;
+    if (isDurationNumber(first.begin, first.length) && more() && !wordIs(peek(), "==") && !wordIs(peek(), "in")) {
+        const Word& unit = take();
+        time.length = static_cast<std::size_t>(unit.begin + unit.length - first.begin);
+    }
+    const DurationParse result = parseDuration(time.begin, time.length, command_.nanoseconds);
+    if (result == DurationParse::ok) {
+        return true;
+    }
+    TextLine hint;
+    hint.append(' ').append(durationProblem(result));
+    return failWord("time ", time, hint.text());
+}
+
+bool LineParser::topic()
+{
+    const Word& word = peek();
+    if (groupNamed(word.begin, word.length) == nullptr) {
+        TextLine after;
+        after.append(" (");
+        for (std::size_t g = 0; g < commandGroupCount; ++g) {
+            after.append(commandGroups[g].name).append(g + 2 < commandGroupCount ? ", " : g + 2 == commandGroupCount ? " or " : ")");
+        }
+        return failWord("unknown group ", word, after.text());
+    }
+    command_.text = word.begin;
+    command_.textLength = word.length;
+    take();
+    return true;
+}
+
+bool LineParser::finish(const CommandForm& form)
+{
+    command_.verb = form.verb;
+    const Reading reading = readingOf(form.verb);
+    return reading == Reading::none ? end() : expectation(rangeOf(reading));
+}
+
+// "write, set or clear": the keywords the living forms allow at `position`.
+void LineParser::appendKeywords(TextLine& list, const bool* alive, std::size_t position)
+{
+    Word shown[maxForms];
+    std::size_t count = 0;
+    for (std::size_t f = 0; f < commandFormCount; ++f) {
+        Word word;
+        if (!alive[f] || !patternWord(commandForms[f], position, word) || slotOf(word) != Slot::keyword) {
+            continue;
+        }
+        bool seen = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            seen = seen || (shown[i].length == word.length && wordIs(shown[i], word.begin));
+        }
+        if (!seen && count < maxForms) {
+            shown[count++] = word;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        list.append(shown[i].begin, shown[i].length).append(i + 2 < count ? ", " : i + 2 == count ? " or " : "");
+    }
+}
+
+// The table's rows walked word by word: a keyword keeps the rows that have
+// it there, a slot is read by its kind, and a row whose pattern has ended
+// takes the rest as its expectation. What no row allows is named with the
+// words the rows still living would take.
 bool LineParser::parse()
 {
     command_ = Command{};
     error_.clear();
+    if (!controlFree()) {
+        return false;
+    }
     if (count_ == 0) {
         return true;
     }
     if (count_ > maxWords && !wordIs(words_[0], "print")) {
         return failWord("too many words from ", words_[maxWords], " on");
     }
-    const Word& first = peek();
-    if (wordIs(first, "print")) {
-        return parsePrint();
+    bool alive[maxForms];
+    for (std::size_t f = 0; f < commandFormCount; ++f) {
+        alive[f] = true;
     }
-    take();
-    if (wordIs(first, "dio")) {
-        return parseDio();
-    }
-    if (wordIs(first, "ppi")) {
-        return parsePpi();
-    }
-    if (wordIs(first, "ctr")) {
-        return parseCtr();
-    }
-    if (wordIs(first, "wait")) {
-        return parseWait();
-    }
-    if (wordIs(first, "in")) {
-        command_.verb = Verb::portIn;
-        return boardPort() && expectation(anyByte);
-    }
-    if (wordIs(first, "out")) {
-        command_.verb = Verb::portOut;
-        return boardPort() && number("value", anyByte, command_.value) && end();
-    }
-    if (wordIs(first, "help")) {
-        command_.verb = Verb::help;
-        return end();
-    }
-    if (wordIs(first, "quit")) {
-        command_.verb = Verb::quit;
-        return end();
-    }
-    command_.words.clear();
-    return failWord("unknown command ", first, " (help lists them)");
-}
-
-bool LineParser::parseDio()
-{
-    if (!more()) {
-        return missing("operation (write, set, clear, toggle, outputs, read or input)");
-    }
-    const Word& operation = peek();
-    std::uint32_t value = 0;
-    if (wordIs(operation, "write")) {
-        take();
-        command_.verb = Verb::dioWrite;
-        return number("value", anyByte, command_.value) && end();
-    }
-    if (wordIs(operation, "set") || wordIs(operation, "clear") || wordIs(operation, "toggle")
-        || wordIs(operation, "input")) {
-        command_.verb = wordIs(operation, "set")     ? Verb::dioSet
-                        : wordIs(operation, "clear") ? Verb::dioClear
-                        : wordIs(operation, "toggle") ? Verb::dioToggle
-                                                      : Verb::dioInput;
-        take();
-        if (!number("line", lines, value)) {
-            return false;
-        }
-        command_.line = static_cast<std::uint8_t>(value);
-        return command_.verb == Verb::dioInput ? expectation(level) : end();
-    }
-    if (wordIs(operation, "outputs") || wordIs(operation, "read")) {
-        command_.verb = wordIs(operation, "outputs") ? Verb::dioOutputs : Verb::dioRead;
-        take();
-        return expectation(anyByte);
-    }
-    return failWord("unknown operation ", operation, " (write, set, clear, toggle, outputs, read or input)");
-}
-
-bool LineParser::parsePpi()
-{
-    if (!more()) {
-        return missing("operation (mode, read or write)");
-    }
-    const Word& operation = peek();
-    if (wordIs(operation, "mode")) {
-        take();
-        command_.verb = Verb::ppiMode;
-        for (bool& in : command_.portIn) {
-            if (!direction(in)) {
-                return false;
+    for (std::size_t position = 0;; ++position) {
+        const CommandForm* complete = nullptr;
+        bool anyKeyword = false;
+        bool anySlot = false;
+        Slot slotHere = Slot::keyword;
+        for (std::size_t f = 0; f < commandFormCount; ++f) {
+            Word word;
+            if (!alive[f]) {
+                continue;
+            }
+            if (!patternWord(commandForms[f], position, word)) {
+                complete = complete == nullptr ? &commandForms[f] : complete;
+            } else if (slotOf(word) == Slot::keyword) {
+                anyKeyword = true;
+            } else {
+                anySlot = true;
+                slotHere = slotOf(word);
             }
         }
-        return end();
-    }
-    if (!wordIs(operation, "read") && !wordIs(operation, "write")) {
-        return failWord("unknown operation ", operation, " (mode, read or write)");
-    }
-    command_.verb = wordIs(operation, "read") ? Verb::ppiRead : Verb::ppiWrite;
-    take();
-    if (!more()) {
-        return missing("port (a, b or c)");
-    }
-    const Word& port = peek();
-    if (port.length != 1 || port.begin[0] < 'a' || port.begin[0] > 'c') {
-        return failWord("unknown port ", port, " (a, b or c)");
-    }
-    command_.port = static_cast<std::uint8_t>(port.begin[0] - 'a');
-    take();
-    if (command_.verb == Verb::ppiRead) {
-        return expectation(anyByte);
-    }
-    return number("value", anyByte, command_.value) && end();
-}
-
-bool LineParser::parseCtr()
-{
-    std::uint32_t value = 0;
-    if (!number("channel", channels, value)) {
-        return false;
-    }
-    command_.channel = static_cast<std::uint8_t>(value);
-    if (!more()) {
-        return missing("operation (mode, load, read, latch or mode0)");
-    }
-    const Word& operation = peek();
-    if (wordIs(operation, "mode")) {
-        take();
-        command_.verb = Verb::ctrMode;
-        if (!number("mode", modes, value)) {
-            return false;
-        }
-        command_.mode = static_cast<std::uint8_t>(value);
-        return end();
-    }
-    if (wordIs(operation, "load")) {
-        take();
-        command_.verb = Verb::ctrLoad;
-        return number("count", anyCount, command_.value) && end();
-    }
-    if (wordIs(operation, "read") || wordIs(operation, "latch")) {
-        command_.verb = wordIs(operation, "read") ? Verb::ctrRead : Verb::ctrLatch;
-        take();
-        return expectation(anyCount);
-    }
-    if (wordIs(operation, "mode0")) {
-        take();
-        command_.verb = Verb::ctrMode0;
-        return end();
-    }
-    return failWord("unknown operation ", operation, " (mode, load, read, latch or mode0)");
-}
-
-// `wait 500us` or `wait 500 us`; us, ms or s.
-bool LineParser::parseWait()
-{
-    command_.verb = Verb::wait;
-    if (!more()) {
-        return missing("time (such as 500us, 20ms or 2s)");
-    }
-    const Word word = take();
-    Word unit{word.begin + word.length, 0};
-    static constexpr const char* units[] = {"us", "ms", "s"};
-    for (const char* suffix : units) {
-        const std::size_t length = textLength(suffix);
-        if (word.length > length && wordIs(Word{word.begin + word.length - length, length}, suffix)) {
-            unit = Word{word.begin + word.length - length, length};
-            break;
-        }
-    }
-    std::uint32_t amount = 0;
-    const std::size_t numberLength = static_cast<std::size_t>(unit.begin - word.begin);
-    switch (parseNumber(word.begin, numberLength, amount)) {
-    case NumberParse::bad:
-        return failWord("bad time ", word, " (such as 500us, 20ms or 2s)");
-    case NumberParse::tooLarge:
-        return failWord("time ", word, " is too large");
-    case NumberParse::ok:
-        break;
-    }
-    if (unit.length == 0) {
         if (!more()) {
-            return failWord("time ", word, " needs a unit (us, ms or s)");
+            for (std::size_t f = 0; f < commandFormCount && complete == nullptr && slotHere == Slot::text; ++f) {
+                // `print` alone prints an empty line.
+                complete = alive[f] ? &commandForms[f] : nullptr;
+            }
+            if (complete != nullptr) {
+                return finish(*complete);
+            }
+            if (anySlot) {
+                return missingSlot(slotHere);
+            }
+            TextLine what;
+            what.append("operation (");
+            appendKeywords(what, alive, position);
+            what.append(')');
+            return missing(what.text());
         }
-        unit = take();
+        bool matched = false;
+        for (std::size_t f = 0; f < commandFormCount && anyKeyword; ++f) {
+            Word word;
+            matched = matched || (alive[f] && patternWord(commandForms[f], position, word)
+                                  && slotOf(word) == Slot::keyword && wordIs(peek(), word.begin));
+        }
+        if (matched || anySlot) {
+            for (std::size_t f = 0; f < commandFormCount; ++f) {
+                Word word;
+                const bool has = patternWord(commandForms[f], position, word);
+                alive[f] = alive[f] && has
+                           && (matched ? slotOf(word) == Slot::keyword && wordIs(peek(), word.begin)
+                                       : slotOf(word) != Slot::keyword);
+            }
+            if (matched) {
+                take();
+            } else if (!slot(slotHere)) {
+                return false;
+            }
+            continue;
+        }
+        if (complete != nullptr) {
+            return finish(*complete);
+        }
+        if (position == 0) {
+            command_.words.clear();
+            return failWord("unknown command ", peek(), " (help lists them)");
+        }
+        TextLine after;
+        after.append(" (");
+        appendKeywords(after, alive, position);
+        after.append(')');
+        return failWord("unknown operation ", peek(), after.text());
     }
-    if (wordIs(unit, "us")) {
-        command_.microseconds = amount;
-    } else if (wordIs(unit, "ms")) {
-        command_.microseconds = std::uint64_t{amount} * 1000;
-    } else if (wordIs(unit, "s")) {
-        command_.microseconds = std::uint64_t{amount} * 1000000;
-    } else {
-        return failWord("unknown unit ", unit, " (us, ms or s)");
-    }
-    return end();
-}
-
-bool LineParser::parsePrint()
-{
-    command_.verb = Verb::print;
-    take();
-    if (count_ > 1) {
-        command_.text = words_[1].begin;
-        command_.textLength = static_cast<std::size_t>(contentEnd_ - words_[1].begin);
-    }
-    return true;
 }
 
 }  // namespace
@@ -560,6 +700,7 @@ Reading readingOf(Verb verb)
     case Verb::dioRead:
     case Verb::ppiRead:
     case Verb::portIn:
+    case Verb::ctrStatus:
         return Reading::byte;
     case Verb::ctrRead:
     case Verb::ctrLatch:
@@ -572,4 +713,96 @@ Reading readingOf(Verb verb)
 bool parseLine(const char* line, std::size_t length, Command& command, TextLine& error)
 {
     return LineParser(line, length, command, error).parse();
+}
+
+void completeLine(const char* line, std::size_t length, void (*offer)(const char* word, void* context), void* context)
+{
+    Word words[maxWords + 1];
+    std::size_t count = 0;
+    std::size_t i = 0;
+    Word partial{line + length, 0};
+    while (i < length) {
+        while (i < length && isSpace(line[i])) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < length && !isSpace(line[i])) {
+            ++i;
+        }
+        if (i == start) {
+            break;
+        }
+        const Word word{line + start, i - start};
+        if (i == length) {
+            partial = word;
+        } else if (count <= maxWords) {
+            words[count++] = word;
+        } else {
+            return;
+        }
+    }
+    // Offered words, so each is offered once.
+    const char* offered[maxForms * 2];
+    std::size_t offeredCount = 0;
+    const auto offerOnce = [&](const char* candidate) {
+        Word whole;
+        whole.begin = candidate;
+        whole.length = 0;
+        while (candidate[whole.length] != '\0' && candidate[whole.length] != ' ') {
+            ++whole.length;
+        }
+        if (whole.length < partial.length) {
+            return;
+        }
+        for (std::size_t c = 0; c < partial.length; ++c) {
+            if (candidate[c] != partial.begin[c]) {
+                return;
+            }
+        }
+        for (std::size_t o = 0; o < offeredCount; ++o) {
+            if (wordIs(whole, offered[o])) {
+                return;
+            }
+        }
+        if (offeredCount < maxForms * 2) {
+            offered[offeredCount++] = candidate;
+        }
+        char word[24];
+        std::size_t n = 0;
+        for (; n < whole.length && n + 1 < sizeof word; ++n) {
+            word[n] = candidate[n];
+        }
+        word[n] = '\0';
+        offer(word, context);
+    };
+    for (std::size_t f = 0; f < commandFormCount; ++f) {
+        bool fits = true;
+        for (std::size_t w = 0; w < count && fits; ++w) {
+            Word pattern;
+            fits = patternWord(commandForms[f], w, pattern)
+                   && (slotOf(pattern) != Slot::keyword || wordIs(words[w], pattern.begin));
+            // A number and its unit are two words of one time.
+            fits = fits && slotOf(pattern) != Slot::time && slotOf(pattern) != Slot::text;
+        }
+        Word next;
+        if (!fits || !patternWord(commandForms[f], count, next)) {
+            continue;
+        }
+        switch (slotOf(next)) {
+        case Slot::keyword:
+            offerOnce(next.begin);
+            break;
+        case Slot::direction:
+            offerOnce("in");
+            offerOnce("out");
+            break;
+        case Slot::topic:
+            for (std::size_t g = 0; g < commandGroupCount; ++g) {
+                offerOnce(commandGroups[g].name);
+            }
+            break;
+        default:
+            break;
+        }
+    }
 }

@@ -3,34 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board-shell/command_table.h"
 #include "board-shell/shell_text.h"
 
 // One line of the shell's language parsed into a command, or refused with one
 // line naming the word that is wrong. Parsing touches nothing.
-enum class Verb : std::uint8_t {
-    nothing,  // a blank line or a comment
-    dioWrite,
-    dioSet,
-    dioClear,
-    dioToggle,
-    dioOutputs,
-    dioRead,
-    dioInput,
-    ppiMode,
-    ppiRead,
-    ppiWrite,
-    ctrMode,
-    ctrLoad,
-    ctrRead,
-    ctrLatch,
-    ctrMode0,
-    portIn,
-    portOut,
-    wait,
-    print,
-    help,
-    quit,
-};
 
 // What a reading command gives, and so how it is printed and how wide an
 // expected value may be.
@@ -52,15 +29,15 @@ struct Expectation {
 
 struct Command {
     Verb verb = Verb::nothing;
-    std::uint32_t value = 0;    // dio write, ppi write, ctr load, out
+    std::uint32_t value = 0;    // dio write, ppi write, ctr load, out, repeat
     std::uint16_t address = 0;  // in, out: within the board's 0x300-0x30B
-    std::uint8_t line = 0;      // dio set/clear/toggle/input: the shell's 0-7
+    std::uint8_t line = 0;      // dio set/clear/toggle/input, ppi bit: 0-7
     std::uint8_t port = 0;      // ppi read/write: 0 A, 1 B, 2 C
     std::uint8_t channel = 0;   // ctr: 0-2
     std::uint8_t mode = 0;      // ctr mode: 0-5
     bool portIn[3] = {};        // ppi mode: A, B, C; true for in
-    std::uint64_t microseconds = 0;  // wait
-    // print: the text, pointing into the parsed line.
+    std::uint64_t nanoseconds = 0;  // wait
+    // print's text, help's group: pointing into the parsed line.
     const char* text = nullptr;
     std::size_t textLength = 0;
     Expectation expectation;
@@ -69,5 +46,18 @@ struct Command {
 };
 
 // A number is decimal or hex after 0x, at most 32 bits. `#` at the start of a
-// word begins a comment, in `print` as well.
+// word begins a comment, in `print` as well. A control character other than
+// a tab (or a carriage return ending the line) refuses the line, naming its
+// column.
 bool parseLine(const char* line, std::size_t length, Command& command, TextLine& error);
+
+// The hosts wait in whole microseconds: a wait is never shorter than asked.
+inline std::uint64_t waitedMicroseconds(std::uint64_t nanoseconds)
+{
+    return nanoseconds / 1000 + (nanoseconds % 1000 != 0 ? 1 : 0);
+}
+
+// The words that may follow the first `length` bytes of a line being typed,
+// for completion: each one that begins with the line's last, unfinished
+// word is given to `offer` (NUL-ended), in the table's order, once.
+void completeLine(const char* line, std::size_t length, void (*offer)(const char* word, void* context), void* context);

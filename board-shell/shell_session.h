@@ -10,8 +10,8 @@
 #include "board/digital_port.h"
 #include "board/ppi_ports.h"
 
-// Where a command came from: a script's file and line, or the keyboard
-// (file null), whose messages carry no place.
+// Where a command came from: a script's file (or standard input) and line,
+// or the keyboard (file null), whose messages carry no place.
 struct CommandPlace {
     const char* file = nullptr;
     std::uint32_t line = 0;
@@ -24,41 +24,84 @@ enum class Outcome : std::uint8_t {
     quit,
 };
 
+// How results are shown: --verbose echoes each command with its place and
+// result; --report tap writes TAP version 13, the rest as comments.
+struct ShellOptions {
+    bool keepGoing = false;
+    bool verbose = false;
+    bool tap = false;
+};
+
+// The verdict is the shell's own count of the expectations, whatever the
+// input: never a line a script prints.
+struct Tally {
+    std::uint64_t checks = 0;
+    std::uint64_t failed = 0;
+    std::uint32_t firstFailedLine = 0;  // 0 when none, or typed
+    std::uint64_t refused = 0;          // lines refused while running
+};
+
+// The waits of one run add up to at most this: half of what the virtual
+// clock's 64-bit nanoseconds hold (about 292 years), the rest left for the
+// port accesses between them, so the clock never wraps.
+inline constexpr std::uint64_t longestRunNs = UINT64_MAX / 2;
+
 // The shell's state between commands: the driver objects its commands made,
-// kept as the drivers expect to be used, and the stream it answers on. It
-// reaches the board only through the drivers and the two port operations,
-// and only within 0x300-0x30B. Output uses put, << char and << const char*
-// alone, which every host's stream has.
+// kept as the drivers expect to be used, the count of checks, and the
+// streams it answers on (results on `out`, failures and errors on `err`).
+// It reaches the board only through the drivers and the two port
+// operations, and only within 0x300-0x30B. Output uses put, << char and
+// << const char* alone, which every host's stream has.
 class ShellSession {
 public:
-    explicit ShellSession(std::ostream& out) : out_(out) {}
+    ShellSession(std::ostream& out, std::ostream& err, const ShellOptions& options = {})
+        : out_(out), err_(err), options_(options)
+    {
+    }
 
-    // One typed line: parsed and run; an error or a failed expectation is a
-    // line without a place, and the session goes on.
-    Outcome runLine(const char* line, std::size_t length);
+    // One line typed or piped: parsed and run. An error or a failed
+    // expectation is a line (naming `place` when it has a file).
+    Outcome runLine(const char* line, std::size_t length, const CommandPlace& place = {});
     Outcome runLine(const char* line) { return runLine(line, textLength(line)); }
+    // A line refused before it was parsed (too long to read whole).
+    Outcome refuseLine(const CommandPlace& place, const char* why);
 
     // A parsed command. A refusal or a failed expectation names `place`.
     Outcome execute(const Command& command, const CommandPlace& place);
 
-    std::ostream& out() { return out_; }
+    const Tally& tally() const { return tally_; }
+    const ShellOptions& options() const { return options_; }
 
-    // Prints "FILE:LINE: " when the place has a file.
-    void printPlace(const CommandPlace& place);
+    std::ostream& out() { return out_; }
+    std::ostream& err() { return err_; }
+
+    // A result line on `out`: a TAP comment under --report tap.
+    void result(const char* text);
+    // "FILE:LINE: " when the place has a file.
+    void printPlace(std::ostream& to, const CommandPlace& place);
+    // "NAME: 42 checks, 3 failed (first at line 7)" or "..., all passed".
+    void printSummary(const char* name);
+    // TAP's plan, last: "1..N".
+    void finishReport();
 
 private:
     std::uint32_t runReading(const Command& command);
     void runAction(const Command& command);
-    void printReading(Reading reading, std::uint32_t value);
+    void printReading(const Command& command, std::uint32_t value, bool held);
+    void printHelp(const Command& command);
+    void note(const Command& command, const char* text);
+    std::uint32_t readBack(std::uint8_t channel, bool withCount);
 
     std::ostream& out_;
+    std::ostream& err_;
+    ShellOptions options_;
+    Tally tally_;
+    std::uint64_t waitedNs_ = 0;
     KeptDrivers kept_;
     // Until `dio write`, the outputs are assumed at 0xFF, as DigitalPort's
     // default does.
     DigitalPort digital_;
     KeptDriver<PpiPorts> ppi_;
+    bool ppiIn_[3] = {};
     KeptDriver<CounterChannel> counters_[3];
 };
-
-// The text `help` prints.
-extern const char shellHelp[];

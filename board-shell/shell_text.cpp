@@ -1,5 +1,7 @@
 #include "board-shell/shell_text.h"
 
+#include "text/escaped.h"
+
 TextLine& TextLine::append(char c)
 {
     if (length_ < capacity) {
@@ -21,6 +23,15 @@ TextLine& TextLine::append(const char* text, std::size_t length)
 {
     for (std::size_t i = 0; i < length; ++i) {
         append(text[i]);
+    }
+    return *this;
+}
+
+TextLine& TextLine::appendEscaped(const char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        char shown[4];
+        append(shown, escapedByte(text[i], shown));
     }
     return *this;
 }
@@ -69,4 +80,13 @@ std::size_t textLength(const char* text)
         ++length;
     }
     return length;
+}
+
+bool sameText(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
 }

@@ -3,6 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The length of a NUL-terminated text; the bare PC has no strlen.
+std::size_t textLength(const char* text);
+
+// Whether two NUL-terminated texts are the same; the bare PC has no strcmp.
+bool sameText(const char* a, const char* b);
+
 // One line of text built in place, for hosts without a heap. What does not
 // fit is cut off; a message is never worth a failure of its own.
 class TextLine {
@@ -12,6 +18,10 @@ public:
     TextLine& append(char c);
     TextLine& append(const char* text);
     TextLine& append(const char* text, std::size_t length);
+    // Control characters shown escaped (text/escaped.h): for file names and
+    // words that came from outside.
+    TextLine& appendEscaped(const char* text, std::size_t length);
+    TextLine& appendEscaped(const char* text) { return appendEscaped(text, textLength(text)); }
     // "0x" and exactly `digits` upper-case hex digits.
     TextLine& appendHex(std::uint32_t value, int digits);
     TextLine& appendDecimal(std::uint64_t value);
@@ -28,5 +38,3 @@ private:
     std::size_t length_ = 0;
 };
 
-// The length of a NUL-terminated text; the bare PC has no strlen.
-std::size_t textLength(const char* text);

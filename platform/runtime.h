@@ -30,6 +30,17 @@ void waitMicroseconds(std::uint64_t microseconds);
 // on an empty line where someone types).
 int readLine(const char* prompt, char* line, int size);
 
+// Whether readLine's lines are typed by someone (a prompt is shown), rather
+// than read from a pipe or a file.
+bool linesAreTyped();
+
+// The words that may complete a line being typed, for the line editor's
+// Tab: `complete` offers each through `offer`. Where no editor completes,
+// nothing happens.
+using LineCompletion = void (*)(const char* line, std::size_t length, void (*offer)(const char* word, void* context),
+                                void* context);
+void setLineCompletion(LineCompletion complete);
+
 // Text files, where the host has them: the whole of `path` into text. On
 // success `error` is null and `length` the bytes read; otherwise `error`
 // says why in a few words, and noFiles is set where the host has no files

@@ -4,15 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/duration.h"
+#include "text/escaped.h"
+
 namespace {
-
-struct TimeUnit {
-    std::string_view suffix;
-    std::uint64_t nanoseconds;
-};
-
-// Longest suffix first, so "ns" is not taken for "s".
-constexpr TimeUnit timeUnits[] = {{"ns", 1}, {"us", 1000}, {"ms", 1000000}, {"s", 1000000000}};
 
 bool parseDigits(std::string_view text, unsigned base, std::uint64_t max, std::uint64_t& value)
 {
@@ -38,26 +33,6 @@ bool parseDigits(std::string_view text, unsigned base, std::uint64_t max, std::u
     }
     value = result;
     return true;
-}
-
-bool parseTime(std::string_view text, std::uint64_t& ns)
-{
-    if (text == "0") {
-        ns = 0;
-        return true;
-    }
-    for (const TimeUnit& unit : timeUnits) {
-        if (text.size() > unit.suffix.size() && text.ends_with(unit.suffix)) {
-            std::uint64_t count = 0;
-            if (!parseDigits(text.substr(0, text.size() - unit.suffix.size()), 10, UINT64_MAX / unit.nanoseconds,
-                             count)) {
-                return false;
-            }
-            ns = count * unit.nanoseconds;
-            return true;
-        }
-    }
-    return false;
 }
 
 bool parseByte(std::string_view text, std::uint8_t& value)
@@ -90,9 +65,21 @@ std::vector<std::string_view> fields(std::string_view line)
     return result;
 }
 
+// Text from the file or the command line, control characters escaped, so an
+// error line never drives the terminal.
+std::string shown(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        char spelled[4];
+        out.append(spelled, escapedByte(c, spelled));
+    }
+    return out;
+}
+
 std::string quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    return "'" + shown(text) + "'";
 }
 
 }  // namespace
@@ -114,27 +101,35 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
         if (words.empty()) {
             continue;
         }
+        // "2 ms 0x01": the time's number and unit as two fields.
+        std::string_view time = words[0];
+        std::size_t valueField = 1;
+        if (words.size() == 3 && isDurationNumber(time.data(), time.size())) {
+            time = std::string_view(time.data(), static_cast<std::size_t>(words[1].end() - time.begin()));
+            valueField = 2;
+        }
         std::string problem;
         ScriptStep step{};
-        if (words.size() != 2) {
+        DurationParse timeParse = DurationParse::ok;
+        if (words.size() != valueField + 1) {
             problem = "expected TIME VALUE, found " + std::to_string(words.size()) + " fields";
-        } else if (!parseTime(words[0], step.timeNs)) {
-            problem = "time " + quoted(words[0]) + " is not a whole number with a unit (ns, us, ms or s)";
-        } else if (!parseByte(words[1], step.value)) {
-            problem = "value " + quoted(words[1]) + " is not a byte (0-255 or 0x00-0xFF)";
+        } else if ((timeParse = parseDuration(time.data(), time.size(), step.timeNs)) != DurationParse::ok) {
+            problem = "time " + quoted(time) + " " + durationProblem(timeParse);
+        } else if (!parseByte(words[valueField], step.value)) {
+            problem = "value " + quoted(words[valueField]) + " is not a byte (0-255 or 0x00-0xFF)";
         } else if (!parsed.steps.empty() && step.timeNs <= parsed.steps.back().timeNs) {
-            problem = "time " + std::string(words[0]) + " is not after the previous line's " + std::string(previousTime);
+            problem = "time " + shown(time) + " is not after the previous line's " + shown(previousTime);
         }
         if (!problem.empty()) {
             parsed.steps.clear();
-            parsed.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
+            parsed.error = shown(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
             return parsed;
         }
-        previousTime = words[0];
+        previousTime = time;
         parsed.steps.push_back(step);
     }
     if (parsed.steps.empty()) {
-        parsed.error = std::string(fileName) + ": no TIME VALUE line";
+        parsed.error = shown(fileName) + ": no TIME VALUE line";
     }
     return parsed;
 }
@@ -143,7 +138,7 @@ ParsedScript loadInputScript(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return {{}, path + ": cannot read: " + std::strerror(errno), true};
+        return {{}, shown(path) + ": cannot read: " + std::strerror(errno), true};
     }
     std::string text;
     char buffer[4096];
@@ -154,7 +149,7 @@ ParsedScript loadInputScript(const std::string& path)
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        return {{}, path + ": cannot read", true};
+        return {{}, shown(path) + ": cannot read", true};
     }
     return parseInputScript(text, path);
 }

@@ -18,8 +18,8 @@ struct ParsedScript {
     bool unreadable = false;  // the error is the file's, not a line's
 };
 
-// Lines of "TIME VALUE": TIME a whole number with ns, us, ms or s (a bare 0
-// is allowed), increasing from line to line; VALUE a byte, decimal or 0x
+// Lines of "TIME VALUE": TIME as text/duration.h reads it ("1.5ms", "500 us",
+// a bare 0), increasing from line to line; VALUE a byte, decimal or 0x
 // hex. '#' starts a comment; blank lines are skipped.
 ParsedScript parseInputScript(std::string_view text, std::string_view fileName);
 

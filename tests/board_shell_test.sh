@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs board-shell as a user would, on the simulated board: the shipped
-# procedures with and without their loopback cables, a bad script refused
-# whole before any port access, commands from a pipe, and the simulated
-# board's refusal of what it does not model.
+# procedures with and without their loopback cables, as scripts and piped,
+# the shell's own verdict and summary, TAP read by prove, soaks, a bad script
+# refused whole before any port access, commands from a pipe, control
+# characters refused and shown escaped, waits that would wrap the clock, and
+# the simulated board's refusal of what it does not model.
 set -u
 shell=${BOARD_SHELL:?path to board-shell}
 procedures=${PROCEDURES:?folder of the shipped procedures}
@@ -25,27 +27,89 @@ out() { tr -d '\r' <"$work/out"; }
 last_line() { out | tail -n 1; }
 
 # --- The procedures: green with their cables, stopped at the first
-# failing line without --------------------------------------------------------
-while IFS='|' read -r name options status last; do
+# failing line without; the verdict the shell's summary, failures on stderr --
+while IFS='|' read -r name options status last err; do
     # shellcheck disable=SC2086
     "$shell" $options --trace "$work/trace" "$procedures/$name" >"$work/out" 2>"$work/err"
     check "$name $options: exit status" "$status" $?
-    check "$name $options: last line" "${last//PROC/$procedures}" "$(last_line)"
-    check "$name $options: nothing on stderr" "" "$(cat "$work/err")"
+    check "$name $options: summary last" "${last//PROC/$procedures}" "$(last_line)"
+    check "$name $options: stderr" "${err//PROC/$procedures}" "$(cat "$work/err")"
 done <<'CASES'
-loopback-ppi|--cable b-to-a --cable c-upper-to-lower|0|loopback-ppi passed
-loopback-ppi||1|PROC/loopback-ppi:7: ppi read a gave 0xFF, expected 0x01
-loopback-ppi|--cable b-to-a|1|PROC/loopback-ppi:54: ppi read c gave 0x1F, expected 0x11
-loopback-ppi|--cable dio-out-to-in|1|PROC/loopback-ppi:7: ppi read a gave 0xFF, expected 0x01
-loopback-dio|--cable dio-out-to-in|0|loopback-dio passed
-loopback-dio||1|PROC/loopback-dio:6: dio read gave 0xFF, expected 0x01
-counter||0|counter passed
-counter|--counter-clock 1200000|1|PROC/counter:9: ctr 0 latch gave 0x0204, expected 0x021C..0x0258
+loopback-ppi|--cable b-to-a --cable c-upper-to-lower|0|PROC/loopback-ppi: 32 checks, all passed|
+loopback-ppi||1|PROC/loopback-ppi: 1 check, 1 failed (first at line 7)|PROC/loopback-ppi:7: ppi read a gave 0xFF, expected 0x01
+loopback-ppi|--cable b-to-a|1|PROC/loopback-ppi: 21 checks, 1 failed (first at line 54)|PROC/loopback-ppi:54: ppi read c gave 0x1F, expected 0x11
+loopback-ppi|--cable dio-out-to-in|1|PROC/loopback-ppi: 1 check, 1 failed (first at line 7)|PROC/loopback-ppi:7: ppi read a gave 0xFF, expected 0x01
+loopback-dio|--cable dio-out-to-in|0|PROC/loopback-dio: 25 checks, all passed|
+loopback-dio||1|PROC/loopback-dio: 1 check, 1 failed (first at line 6)|PROC/loopback-dio:6: dio read gave 0xFF, expected 0x01
+counter||0|PROC/counter: 8 checks, all passed|
+counter|--counter-clock 1200000|1|PROC/counter: 2 checks, 1 failed (first at line 9)|PROC/counter:9: ctr 0 latch gave 0x0204, expected 0x021C..0x0258
 CASES
 # A failed run stops at its line: nothing after it reached the board.
-"$shell" --trace "$work/trace" "$procedures/loopback-dio" >"$work/out"
+"$shell" --trace "$work/trace" "$procedures/loopback-dio" >"$work/out" 2>/dev/null
 check "stopped at the first failure: one write, one read" "W 0x300 0x01|R 0x300 0xFF" \
     "$(paste -sd '|' "$work/trace")"
+
+# --- A procedure piped in, as a Unix user would: the same verdict, never a
+# pass after a failure ---------------------------------------------------
+"$shell" <"$procedures/loopback-ppi" >"$work/out" 2>"$work/err"
+check "piped failing procedure: exit status" 1 $?
+check "piped failing procedure: summary" "standard input: 1 check, 1 failed (first at line 7)" "$(last_line)"
+check "piped failing procedure: the failure on stderr" "standard input:7: ppi read a gave 0xFF, expected 0x01" \
+    "$(cat "$work/err")"
+"$shell" --cable b-to-a --cable c-upper-to-lower <"$procedures/loopback-ppi" >"$work/out" 2>"$work/err"
+check "piped passing procedure: exit status" 0 $?
+check "piped passing procedure: summary" "standard input: 32 checks, all passed" "$(last_line)"
+"$shell" --cable b-to-a -- --keep-going <"$procedures/loopback-ppi" >"$work/out" 2>"$work/err"
+check "piped with --keep-going: exit status" 1 $?
+# Port C floats high without its cable: all but the 0xFF check fail.
+check "piped with --keep-going: every failure counted" "standard input: 32 checks, 11 failed (first at line 54)" \
+    "$(last_line)"
+check "piped with --keep-going: every failure on stderr" 11 "$(wc -l <"$work/err")"
+"$shell" --cable b-to-a "$procedures/loopback-ppi" --keep-going >"$work/out" 2>"$work/err"
+check "script with --keep-going: the same count" "$procedures/loopback-ppi: 32 checks, 11 failed (first at line 54)" \
+    "$(last_line)"
+
+# --- TAP, read by prove -------------------------------------------------
+if command -v prove >/dev/null; then
+    printf '#!/bin/sh\nexec "%s" --cable b-to-a "%s" --report tap --keep-going 2>/dev/null\n' "$shell" \
+        "$procedures/loopback-ppi" >"$work/ppi.t"
+    printf '#!/bin/sh\nexec "%s" --cable b-to-a --cable c-upper-to-lower "%s" --report tap\n' "$shell" \
+        "$procedures/loopback-ppi" >"$work/ppi-cabled.t"
+    chmod +x "$work/ppi.t" "$work/ppi-cabled.t"
+    prove -e '' "$work/ppi-cabled.t" >"$work/prove" 2>&1
+    check "prove: the cabled run passes" "0|Result: PASS" "$?|$(grep '^Result' "$work/prove")"
+    prove -e '' "$work/ppi.t" >"$work/prove" 2>&1
+    check "prove: the run without port C's cable fails" 1 $?
+    check "prove: the failed tests named" "Failed tests:  21-29, 31-32" \
+        "$(grep -o 'Failed tests:.*' "$work/prove")"
+else
+    echo "FAIL: prove (Debian's perl) is not installed"
+    failures=$((failures + 1))
+fi
+
+# --- A soak: a repeated procedure, a line per check ------------------------
+# One line above each of the procedure's: its line N is the soak's N+1.
+{ echo "repeat 10"; cat "$procedures/loopback-ppi"; echo "end"; } >"$work/soak"
+"$shell" --cable b-to-a "$work/soak" --keep-going >"$work/out" 2>/dev/null
+check "soak: exit status" 1 $?
+check "soak: each check's runs and failures, then the summary" \
+    "line 48: 10 runs, 0 failed|line 55: 10 runs, 10 failed|line 75: 10 runs, 0 failed|$work/soak: 320 checks, 110 failed (first at line 55)" \
+    "$(out | grep -E '^line (48|55|75):|checks' | paste -sd '|')"
+check "soak: a line for each of its 32 checks" 32 "$(out | grep -c '^line [0-9]*: 10 runs')"
+# With an intermittent contact: the failures a single run misses, the same
+# count for the same seed. Needs the breadboard's --flaky.
+if "$shell" --help 2>&1 | grep -q -- '--flaky'; then
+    { echo "repeat 1000"; cat "$procedures/loopback-ppi"; echo "end"; } >"$work/soak1000"
+    for run in 1 2; do
+        "$shell" --cable b-to-a --cable c-upper-to-lower --flaky pa3:1/300 "$work/soak1000" --keep-going \
+            >"$work/soak-$run" 2>/dev/null
+        check "flaky soak $run: exit status" 1 $?
+    done
+    check "flaky soak: failures found" "1" "$(grep -c 'checks, [1-9][0-9]* failed' "$work/soak-1")"
+    check "flaky soak: the same count for the same seed" "$(tail -n 1 "$work/soak-1")" "$(tail -n 1 "$work/soak-2")"
+else
+    echo "SKIP: the 1000-run soak with --flaky pa3:1/300 (no --flaky in this build yet)"
+fi
 
 # --- A bad script: every bad line named, exit 2, no port touched ------------
 cat >"$work/bad" <<'SCRIPT'
@@ -60,30 +124,66 @@ SCRIPT
 check "bad script: exit status" 2 $?
 check "bad script: each bad line as FILE:LINE:" \
     "$work/bad:3: dio set: line '8' is outside 0-7|$work/bad:4: ctr 1 load 10: channel 1 has no mode yet (ctr 1 mode M first)|$work/bad:5: out: port '0x30C' is outside the board's 0x300-0x30B" \
-    "$(out | paste -sd '|')"
-check "bad script: nothing on stderr" "" "$(cat "$work/err")"
+    "$(paste -sd '|' "$work/err")"
+check "bad script: nothing on stdout" "" "$(out)"
 check "bad script: the trace is empty" 0 "$(stat -c %s "$work/trace")"
 
-"$shell" --trace "$work/trace" "$work/missing" >"$work/out"
+"$shell" --trace "$work/trace" "$work/missing" 2>"$work/err"
 check "missing script: exit status" 2 $?
-check "missing script: one line" "board-shell: cannot read '$work/missing': No such file or directory" "$(out)"
-"$shell" --trace "$work/trace" "$work/bad" extra >"$work/out"
-check "two arguments: exit status" 2 $?
-check "two arguments: one line" "board-shell: one argument at most: the script to run" "$(out)"
+check "missing script: one line" "board-shell: cannot read '$work/missing': No such file or directory" "$(cat "$work/err")"
+"$shell" --trace "$work/trace" "$work/bad" extra 2>"$work/err"
+check "two scripts: exit status" 2 $?
+check "two scripts: what is wrong" "board-shell: one script at most" "$(head -n 1 "$work/err")"
+"$shell" --trace "$work/trace" -- --keep-goin "$work/bad" 2>"$work/err"
+check "unknown option: exit status" 2 $?
+check "unknown option: named" "board-shell: unknown option '--keep-goin'" "$(head -n 1 "$work/err")"
 check "refused arguments: the trace is empty" 0 "$(stat -c %s "$work/trace")"
 
-# --- Commands from a pipe: one a line, no prompt, errors one line each and
-# the shell going on, quit ends it ---------------------------------------
+# --- Commands from a pipe: one a line, no prompt; with --keep-going errors
+# are one line each and the shell goes on; quit ends it --------------------
 long_line="print $(printf '%0300d' 0)"
 printf '%s\n' "dio write 0x00" "dio set 7" "dio outputs" "bogus 1" "in 0x30C" "ppi read a" "dio read == 0x00" \
-    "$long_line" "print still here" "quit" "print never" | "$shell" --trace "$work/trace" >"$work/out" 2>"$work/err"
-check "pipe: exit status after quit" 0 $?
-check "pipe: answers and one line per error, no prompt" \
-    "0x80 10000000|unknown command 'bogus' (help lists them)|in: port '0x30C' is outside the board's 0x300-0x30B|ppi read a: no ppi mode yet (ppi mode A B C first)|0xFF 11111111|dio read gave 0xFF, expected 0x00|line too long: at most 255 characters|still here" \
+    "$long_line" "print still here" "quit" "print never" |
+    "$shell" --trace "$work/trace" -- --keep-going >"$work/out" 2>"$work/err"
+check "pipe: exit status after quit, lines refused" 2 $?
+check "pipe: answers, no prompt, the summary" \
+    "0x80 10000000|0xFF 11111111|still here|standard input: 1 check, 1 failed (first at line 7); 4 lines refused" \
     "$(out | paste -sd '|')"
-check "pipe: nothing on stderr" "" "$(cat "$work/err")"
+check "pipe: one line per error on stderr, each with its line" \
+    "standard input:4: unknown command 'bogus' (help lists them)|standard input:5: in: port '0x30C' is outside the board's 0x300-0x30B|standard input:6: ppi read a: no ppi mode yet (ppi mode A B C first)|standard input:7: dio read gave 0xFF, expected 0x00|standard input:8: line too long: at most 255 characters" \
+    "$(paste -sd '|' "$work/err")"
 check "pipe: the kept DigitalPort: dio set 7 writes 0x80" "W 0x300 0x00|W 0x300 0x80|R 0x300 0xFF" \
     "$(paste -sd '|' "$work/trace")"
+# Without --keep-going a pipe is a script: the first refused line ends it.
+printf '%s\n' "dio write 0x01" "bogus" "dio write 0x02" | "$shell" --trace "$work/trace" >"$work/out" 2>"$work/err"
+check "pipe: a refused line ends the run" "2|W 0x300 0x01" "$?|$(paste -sd '|' "$work/trace")"
+
+# --- Text from outside never drives the terminal --------------------------
+printf 'print ok\nprint \033[?1049h\033[?25l\nin\0 0x300\n' >"$work/esc"
+"$shell" "$work/esc" >"$work/out" 2>"$work/err"
+check "control characters: exit status" 2 $?
+check "control characters: named by line and column, escaped" \
+    "$work/esc:2: column 7: control character \\x1B (a line holds printable text only)|$work/esc:3: column 3: control character \\x00 (a line holds printable text only)" \
+    "$(paste -sd '|' "$work/err")"
+check "control characters: nothing printed" "" "$(out)"
+printf 'print \033]0;title\007\n' | "$shell" >"$work/out" 2>"$work/err"
+check "control characters piped: refused, escaped" "2|standard input:1: column 7: control character \\x1B (a line holds printable text only)" \
+    "$?|$(cat "$work/err")"
+name=$(printf 'a\tb\033c')
+"$shell" "$work/$name" 2>"$work/err"
+check "a script's name escaped in its error line" \
+    "board-shell: cannot read '$work/a\\tb\\x1Bc': No such file or directory" "$(cat "$work/err")"
+cp "$work/bad" "$work/$name"
+"$shell" "$work/$name" 2>"$work/err"
+check "and in FILE:LINE" "$work/a\\tb\\x1Bc:3: dio set: line '8' is outside 0-7" "$(head -n 1 "$work/err")"
+
+# --- Virtual time never wraps: the waits added up before the run -----------
+printf 'wait 4294967295s\n%.0s' 1 2 3 4 5 >"$work/long"
+"$shell" --trace "$work/trace" "$work/long" >"$work/out" 2>"$work/err"
+check "waits past the clock: exit status" 2 $?
+check "waits past the clock: the line that passes it" \
+    "$work/long:3: wait 4294967295s: the waits add up to more than 292 years, past what the clock holds" \
+    "$(head -n 1 "$work/err")"
 
 # --- A board jumpered to 0x280: the same procedure passes there, every
 # access on the bus within 0x280-0x28B; in and out name the registers as at
@@ -103,7 +203,8 @@ check "--base 0x280: ppi and out on the bus at 0x287 and 0x285" "W 0x287 0x90|W 
 
 printf 'dio write 0x0F\r\ndio outputs' | "$shell" >"$work/out"
 check "pipe: the end of input ends with 0" 0 $?
-check "pipe: a CR LF line and a last line without its line feed" "0x0F 00001111" "$(out)"
+check "pipe: a CR LF line and a last line without its line feed" "0x0F 00001111|standard input: 0 checks, all passed" \
+    "$(out | paste -sd '|')"
 
 # --- What the simulated board does not model ends the run: one line, exit
 # 1, no core dump; what came before stays ----------------------------------

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs board-shell at a real terminal, a tmux pane: a command typed and its
 # answer, an error and the shell going on, the up arrow bringing back the
-# last command (libedit's history), Ctrl-D ending with exit 0 and the
-# terminal as it was.
+# last command (libedit's history), Tab completing a command word, a failed
+# check counted by status, and Ctrl-D ending with the summary, exit 1 for
+# that failure, and the terminal as it was.
 shell=${BOARD_SHELL:?path to board-shell}
 # shellcheck source=tests/tmux_test_lib.sh
 source "$(dirname "$0")/tmux_test_lib.sh"
@@ -37,9 +38,27 @@ wait_for "and the one before" shell row_is shell 5 "board> dio outputs"
 tmux_ send-keys -t shell Enter
 wait_for "the line brought back runs" shell row_is shell 6 "0x5A 01011010"
 
+# Tab: one word fits and is written out; two fit and are listed.
+tmux_ send-keys -t shell "dio ou" Tab
+wait_for "Tab completes the word" shell shows shell "board> dio outputs *"
+tmux_ send-keys -t shell Enter
+wait_for "the completed line runs" shell row_is shell 8 "0x5A 01011010"
+tmux_ send-keys -t shell "ctr 0 mo" Tab
+wait_for "Tab writes out as much as the words that fit share" shell shows shell "board> ctr 0 mode"
+tmux_ send-keys -t shell Tab
+wait_for "and a second Tab lists them" shell shows shell "mode  mode0"
+tmux_ send-keys -t shell C-u
+
+# A typed failure is a line and the session goes on; the count is kept.
+tmux_ send-keys -t shell "dio read == 0x00" Enter
+wait_for "a failed check is one line" shell shows shell "dio read gave 0xFF, expected 0x00"
+tmux_ send-keys -t shell "status" Enter
+wait_for "status counts it" shell shows shell "1 check, 1 failed"
+
 tmux_ send-keys -t shell C-d
 wait_for "Ctrl-D ends the shell" shell exists "$work/done"
-wait_for "with exit status 0" shell shows shell "exit status 0"
+wait_for "with the session's summary" shell shows shell "session: 1 check, 1 failed"
+wait_for "with exit status 1 for the failed check" shell shows shell "exit status 1"
 check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-after" 2>/dev/null)"
 
 finish

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ TEST(InputScript, GoodScripts)
         {"comments, blanks, tabs, CR LF", "# stimulus\n\n  0\t0x30   # first\r\n\n10us 49\r\n",
          {{0, 0x30}, {10000, 49}}},
         {"first step after 0", "1ms 0x01\n", {{1000000, 0x01}}},
+        {"the one grammar of times: decimals, a space before the unit", "1.5ms 1\n2 ms 2\n2.5\tms 3\n3 s 4\n",
+         {{1500000, 1}, {2000000, 2}, {2500000, 3}, {3000000000, 4}}},
+        {"the last nanosecond there is", "18446744073.709551615s 1\n", {{UINT64_MAX, 1}}},
         {"no newline at the end", "0 1\n1us 2", {{0, 1}, {1000, 2}}},
     };
     for (const GoodScript& c : cases) {
@@ -45,19 +49,23 @@ TEST(InputScript, BadScriptsNameTheFileAndLine)
     };
     const BadScript cases[] = {
         {"one field", "0 0x00\n# c\n10us\n", "in.txt:3: expected TIME VALUE, found 1 fields"},
-        {"three fields", "0 1 2\n", "in.txt:1: expected TIME VALUE, found 3 fields"},
-        {"no unit", "0 0\n150 0x41\n", "in.txt:2: time '150' is not a whole number with a unit (ns, us, ms or s)"},
-        {"unknown unit", "2min 1\n", "in.txt:1: time '2min' is not a whole number with a unit (ns, us, ms or s)"},
-        {"fraction", "1.5ms 1\n", "in.txt:1: time '1.5ms' is not a whole number with a unit (ns, us, ms or s)"},
-        {"negative", "-1us 1\n", "in.txt:1: time '-1us' is not a whole number with a unit (ns, us, ms or s)"},
-        {"too long", "99999999999999999999s 1\n",
-         "in.txt:1: time '99999999999999999999s' is not a whole number with a unit (ns, us, ms or s)"},
+        {"three fields", "1ms 1 2\n", "in.txt:1: expected TIME VALUE, found 3 fields"},
+        {"four fields", "1 ms 1 2\n", "in.txt:1: expected TIME VALUE, found 4 fields"},
+        {"a number then not a unit", "0 1 2\n", "in.txt:1: time '0 1' has no unit of ns, us, ms or s"},
+        {"no unit", "0 0\n150 0x41\n", "in.txt:2: time '150' needs a unit (ns, us, ms or s)"},
+        {"unknown unit", "2min 1\n", "in.txt:1: time '2min' has no unit of ns, us, ms or s"},
+        {"finer than 1 ns", "1.5ns 1\n", "in.txt:1: time '1.5ns' is finer than 1 ns"},
+        {"negative", "-1us 1\n", "in.txt:1: time '-1us' is not a time (such as 1.5ms, 500 us or 2 s)"},
+        {"past the longest time", "18446744073.709551616s 1\n",
+         "in.txt:1: time '18446744073.709551616s' is longer than 584 years, the longest time there is"},
         {"value too big", "0 256\n", "in.txt:1: value '256' is not a byte (0-255 or 0x00-0xFF)"},
         {"value not hex", "0 0x4G\n", "in.txt:1: value '0x4G' is not a byte (0-255 or 0x00-0xFF)"},
         {"bare 0x", "0 0x\n", "in.txt:1: value '0x' is not a byte (0-255 or 0x00-0xFF)"},
-        {"same time", "1us 1\n1000ns 2\n", "in.txt:2: time 1000ns is not after the previous line's 1us"},
+        {"same time", "1us 1\n1000 ns 2\n", "in.txt:2: time 1000 ns is not after the previous line's 1us"},
         {"going back", "0 1\n2ms 2\n\n1ms 3\n", "in.txt:4: time 1ms is not after the previous line's 2ms"},
         {"nothing", "# only a comment\n\n", "in.txt: no TIME VALUE line"},
+        // Text from the file never drives the terminal.
+        {"control characters escaped", "0 \x1B[?1049h\n", "in.txt:1: value '\\x1B[?1049h' is not a byte (0-255 or 0x00-0xFF)"},
     };
     for (const BadScript& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +79,8 @@ TEST(InputScript, UnreadableFileIsNamed)
 {
     const ParsedScript parsed = loadInputScript("/no/such/script.txt");
     EXPECT_EQ(parsed.error, "/no/such/script.txt: cannot read: No such file or directory");
+    EXPECT_EQ(loadInputScript("/no/such/a\tb\x1B").error, "/no/such/a\\tb\\x1B: cannot read: No such file or directory");
+    EXPECT_EQ(parseInputScript("5us 1\n5us 2\n", "a\x1B").error, "a\\x1B:2: time 5us is not after the previous line's 5us");
 }
 
 }  // namespace

@@ -48,18 +48,18 @@ TEST(ShellProcedures, RunOnTheSimulatedBoard)
         const char* lastLine;
     } const cases[] = {
         {"ppi with both cables", "loopback-ppi", {LoopbackCable::bToA, LoopbackCable::cUpperToLower}, 1000000,
-         scriptPassed, "loopback-ppi passed"},
+         scriptPassed, "loopback-ppi: 32 checks, all passed"},
         {"ppi without cables", "loopback-ppi", {}, 1000000, scriptFailed,
          "loopback-ppi:7: ppi read a gave 0xFF, expected 0x01"},
         {"ppi without the port C cable", "loopback-ppi", {LoopbackCable::bToA}, 1000000, scriptFailed,
          "loopback-ppi:54: ppi read c gave 0x1F, expected 0x11"},
         {"dio with its cable", "loopback-dio", {LoopbackCable::dioOutToIn}, 1000000, scriptPassed,
-         "loopback-dio passed"},
+         "loopback-dio: 25 checks, all passed"},
         {"dio with the wrong cable", "loopback-dio", {LoopbackCable::bToA}, 1000000, scriptFailed,
          "loopback-dio:6: dio read gave 0xFF, expected 0x01"},
         {"dio without its cable", "loopback-dio", {}, 1000000, scriptFailed,
          "loopback-dio:6: dio read gave 0xFF, expected 0x01"},
-        {"counter at 1 MHz", "counter", {}, 1000000, scriptPassed, "counter passed"},
+        {"counter at 1 MHz", "counter", {}, 1000000, scriptPassed, "counter: 8 checks, all passed"},
         {"counter with CLK 20% fast", "counter", {}, 1200000, scriptFailed,
          "counter:9: ctr 0 latch gave 0x0204, expected 0x021C..0x0258"},
         {"counter with CLK 10% slow", "counter", {}, 900000, scriptFailed,
@@ -74,9 +74,10 @@ TEST(ShellProcedures, RunOnTheSimulatedBoard)
         simBoard().setCounterClock(c.counterClockHz);
         const std::string script = procedure(c.procedure);
         std::ostringstream out;
-        ShellSession session(out);
+        std::ostringstream err;
+        ShellSession session(out, err);
         EXPECT_EQ(runScript(session, c.procedure, script.data(), script.size()), c.result) << out.str();
-        EXPECT_EQ(lastLine(out.str()), c.lastLine);
+        EXPECT_EQ(lastLine(c.result == scriptPassed ? out.str() : err.str()), c.lastLine);
     }
 }
 

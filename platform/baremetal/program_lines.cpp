@@ -9,6 +9,14 @@ int readLine(const char* prompt, char* line, int size)
     return readTypedLine(prompt, line, size);
 }
 
+// Keys typed or sent over COM1: someone types either way.
+bool linesAreTyped()
+{
+    return true;
+}
+
+void setLineCompletion(LineCompletion) {}
+
 TextFile readTextFile(const char*, char*, std::size_t)
 {
     return {0, "the bare PC has no files", true};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/linux/live_terminal.h"
 #include "platform/linux/host_bus.h"
@@ -23,6 +24,7 @@ EditLine* editor = nullptr;
 // The lines entered, for the up arrow.
 History* lines = nullptr;
 const char* editorPrompt = "";
+LineCompletion completion = nullptr;
 
 char* promptOf(EditLine*)
 {
@@ -35,6 +37,59 @@ void endEditor()
     el_end(editor);
     history_end(lines);
     editor = nullptr;
+}
+
+struct Offered {
+    char words[32][24];
+    int count = 0;
+};
+
+void collect(const char* word, void* context)
+{
+    auto& offered = *static_cast<Offered*>(context);
+    if (offered.count < 32) {
+        std::snprintf(offered.words[offered.count++], sizeof offered.words[0], "%s", word);
+    }
+}
+
+// Tab: one word that fits is written out with a blank after it; several
+// are written as far as they agree, or listed when they agree no further.
+unsigned char completeWord(EditLine* line, int)
+{
+    const LineInfo* info = el_line(line);
+    const auto length = static_cast<std::size_t>(info->cursor - info->buffer);
+    Offered offered;
+    completion(info->buffer, length, collect, &offered);
+    if (offered.count == 0) {
+        return CC_ERROR;
+    }
+    std::size_t typed = 0;
+    while (typed < length && info->cursor[-1 - static_cast<std::ptrdiff_t>(typed)] != ' '
+           && info->cursor[-1 - static_cast<std::ptrdiff_t>(typed)] != '\t') {
+        ++typed;
+    }
+    std::size_t common = std::strlen(offered.words[0]);
+    for (int i = 1; i < offered.count; ++i) {
+        std::size_t same = 0;
+        while (same < common && offered.words[i][same] == offered.words[0][same]) {
+            ++same;
+        }
+        common = same;
+    }
+    if (common > typed) {
+        std::string rest(offered.words[0] + typed, common - typed);
+        if (offered.count == 1) {
+            rest += ' ';
+        }
+        el_insertstr(line, rest.c_str());
+        return CC_REFRESH;
+    }
+    std::fputc('\n', stdout);
+    for (int i = 0; i < offered.count; ++i) {
+        std::fprintf(stdout, "%s%s", i == 0 ? "" : "  ", offered.words[i]);
+    }
+    std::fputc('\n', stdout);
+    return CC_REDISPLAY;
 }
 
 void startEditor()
@@ -50,6 +105,10 @@ void startEditor()
     // The terminal is put back while the program is suspended or stopped
     // by a signal, and taken again when it continues.
     el_set(editor, EL_SIGNAL, 1);
+    if (completion != nullptr) {
+        el_set(editor, EL_ADDFN, "complete-word", "complete the command word", completeWord);
+        el_set(editor, EL_BIND, "^I", "complete-word", nullptr);
+    }
     std::atexit(endEditor);
 }
 
@@ -132,6 +191,16 @@ int readLine(const char* prompt, char* line, int size)
         return readEditedLine(prompt, line, size);
     }
     return readPlainLine(line, size);
+}
+
+bool linesAreTyped()
+{
+    return liveTerminalReadsKeys() || (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0);
+}
+
+void setLineCompletion(LineCompletion complete)
+{
+    completion = complete;
 }
 
 TextFile readTextFile(const char* path, char* text, std::size_t size)

@@ -35,17 +35,17 @@ int runTyped(ShellSession& session)
     }
 }
 
-}  // namespace
-
-int runBoardShell(int argc, char** argv, char**)
+// The arguments, and the script read into scriptText (its length in
+// `length`): scriptPassed, or scriptBad after one line saying why.
+int readArguments(int argc, char** argv, std::size_t& length)
 {
+    length = 0;
     if (argc > 2) {
         std::cout << "board-shell: one argument at most: the script to run\n";
         return scriptBad;
     }
-    ShellSession session(std::cout);
     if (argc < 2) {
-        return runTyped(session);
+        return scriptPassed;
     }
     const char* const path = argv[1];
     const TextFile file = readTextFile(path, scriptText, scriptSize);
@@ -57,5 +57,31 @@ int runBoardShell(int argc, char** argv, char**)
         std::cout << '\n';
         return scriptBad;
     }
-    return runScript(session, path, scriptText, file.length);
+    length = file.length;
+    return scriptPassed;
+}
+
+}  // namespace
+
+int checkBoardShell(int argc, char** argv, ProgramInputs& inputs)
+{
+    std::size_t length = 0;
+    if (const int status = readArguments(argc, argv, length); status != scriptPassed || argc < 2) {
+        return status;
+    }
+    inputs.add("SCRIPT", argv[1]);
+    return checkScript(std::cout, argv[1], scriptText, length) ? scriptPassed : scriptBad;
+}
+
+int runBoardShell(int argc, char** argv, char**)
+{
+    std::size_t length = 0;
+    if (const int status = readArguments(argc, argv, length); status != scriptPassed) {
+        return status;
+    }
+    ShellSession session(std::cout);
+    if (argc < 2) {
+        return runTyped(session);
+    }
+    return runScript(session, argv[1], scriptText, length);
 }

@@ -56,13 +56,52 @@ ctr 1 load 10
 out 0x30C 1
 print fine
 SCRIPT
+printf 'kept\n' >"$work/trace"
 "$shell" --trace "$work/trace" "$work/bad" >"$work/out" 2>"$work/err"
 check "bad script: exit status" 2 $?
 check "bad script: each bad line as FILE:LINE:" \
     "$work/bad:3: dio set: line '8' is outside 0-7|$work/bad:4: ctr 1 load 10: channel 1 has no mode yet (ctr 1 mode M first)|$work/bad:5: out: port '0x30C' is outside the board's 0x300-0x30B" \
     "$(out | paste -sd '|')"
 check "bad script: nothing on stderr" "" "$(cat "$work/err")"
-check "bad script: the trace is empty" 0 "$(stat -c %s "$work/trace")"
+check "bad script: the trace as it was" kept "$(cat "$work/trace")"
+
+# Refused before the run: existing outputs stay as they were, new ones are
+# not made.
+for file in kept-trace kept.vcd kept.vcd.gtkw; do printf 'kept\n' >"$work/$file"; done
+"$shell" --trace "$work/kept-trace" --vcd "$work/kept.vcd" "$work/bad" >"$work/out" 2>"$work/err"
+check "bad script, existing outputs: exit status" 2 $?
+check "bad script, existing outputs: each kept" "kept|kept|kept" \
+    "$(cat "$work/kept-trace" "$work/kept.vcd" "$work/kept.vcd.gtkw" | paste -sd '|')"
+"$shell" --trace "$work/new-trace" --vcd "$work/new.vcd" "$work/bad" >"$work/out" 2>"$work/err"
+check "bad script, new outputs: none made" "" "$(cd "$work" && ls -d new* 2>/dev/null)"
+
+# --- An output naming an input: refused, exit 2, one line, nothing touched.
+# The script is found by device and inode: through a symbolic link, a
+# hard link, or as standard input -------------------------------------------
+printf 'dio write 0x01\ndio read == 0x01\n' >"$work/p1"
+cp "$work/p1" "$work/p1-original"
+ln "$work/p1" "$work/p1-hard"
+ln -s "$work" "$work/alias"
+ln -s p1 "$work/q.gtkw"
+while IFS='|' read -r name options; do
+    options=${options//DIR/$work}
+    # shellcheck disable=SC2086
+    "$shell" --cable dio-out-to-in $options <"$work/p1-original" >"$work/out" 2>"$work/err"
+    check "$name: exit status" 2 $?
+    check "$name: one line on stderr naming both" 1 "$(grep -c ' is .*, which the run reads; give ' "$work/err")"
+    check "$name: the script whole" "" "$(cmp "$work/p1" "$work/p1-original" 2>&1)"
+    check "$name: nothing on stdout" "" "$(out)"
+done <<'CASES'
+--trace over SCRIPT|--trace DIR/p1 DIR/p1
+--vcd over SCRIPT|--vcd DIR/p1 DIR/p1
+--trace over SCRIPT through a link|--trace DIR/alias/p1 DIR/p1
+--vcd over SCRIPT through a hard link|--vcd DIR/p1-hard DIR/p1
+--vcd's GTKWave file over SCRIPT|--vcd DIR/q DIR/p1
+--console screen --screen-dump over SCRIPT|--console screen --screen-dump DIR/p1 DIR/p1
+--trace over a piped script|--trace DIR/p1-original
+--vcd over --dio-in|--vcd DIR/p1 --dio-in DIR/p1-hard
+CASES
+check "no waveform made beside a refused run" "" "$(cd "$work" && ls -d ./*.vcd* 2>/dev/null | grep -v kept)"
 
 "$shell" --trace "$work/trace" "$work/missing" >"$work/out"
 check "missing script: exit status" 2 $?
@@ -70,7 +109,7 @@ check "missing script: one line" "board-shell: cannot read '$work/missing': No s
 "$shell" --trace "$work/trace" "$work/bad" extra >"$work/out"
 check "two arguments: exit status" 2 $?
 check "two arguments: one line" "board-shell: one argument at most: the script to run" "$(out)"
-check "refused arguments: the trace is empty" 0 "$(stat -c %s "$work/trace")"
+check "refused arguments: the trace as it was" kept "$(cat "$work/trace")"
 
 # --- Commands from a pipe: one a line, no prompt, errors one line each and
 # the shell going on, quit ends it ---------------------------------------

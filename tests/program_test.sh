@@ -173,6 +173,8 @@ refused_runs=(
     "--screen-dump without the screen|2|--console none --screen-dump $work/blank-screen"
     "--trace and --vcd one path|2|--vcd TRACE"
     "--trace and --vcd one file|2|--vcd ALIAS"
+    "--trace over the --port-a script|2|--port-a ALIAS"
+    "--trace over the --dio-in script|2|--dio-in TRACE"
 )
 for row in "${refused_runs[@]}"; do
     IFS='|' read -r name status options <<<"$row"

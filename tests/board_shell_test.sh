@@ -106,6 +106,9 @@ check "no waveform made beside a refused run" "" "$(cd "$work" && ls -d ./*.vcd*
 "$shell" --trace "$work/trace" "$work/missing" >"$work/out"
 check "missing script: exit status" 2 $?
 check "missing script: one line" "board-shell: cannot read '$work/missing': No such file or directory" "$(out)"
+"$shell" "$work" >"$work/out"
+check "a directory as the script: exit status" 2 $?
+check "a directory as the script: says so" "board-shell: cannot read '$work': Is a directory" "$(out)"
 "$shell" --trace "$work/trace" "$work/bad" extra >"$work/out"
 check "two arguments: exit status" 2 $?
 check "two arguments: one line" "board-shell: one argument at most: the script to run" "$(out)"

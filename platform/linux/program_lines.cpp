@@ -141,11 +141,12 @@ TextFile readTextFile(const char* path, char* text, std::size_t size)
         return {0, std::strerror(errno), false};
     }
     const std::size_t length = std::fread(text, 1, size, file);
-    const bool failed = std::ferror(file) != 0;
-    const bool tooLong = !failed && length == size && std::fgetc(file) != EOF;
+    // The read's own reason: a directory opens, and only its read fails.
+    const int error = std::ferror(file) != 0 ? errno : 0;
+    const bool tooLong = error == 0 && length == size && std::fgetc(file) != EOF;
     std::fclose(file);
-    if (failed) {
-        return {0, "read failed", false};
+    if (error != 0) {
+        return {0, std::strerror(error), false};
     }
     if (tooLong) {
         return {0, "too long", false};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs board-shell at a real terminal, a tmux pane: a command typed and its
 # answer, an error and the shell going on, the up arrow bringing back the
-# last command (libedit's history), Ctrl-D ending with exit 0 and the
+# last command (libedit's history), a character past ASCII, Ctrl-D ending with exit 0 and the
 # terminal as it was.
 shell=${BOARD_SHELL:?path to board-shell}
 # shellcheck source=tests/tmux_test_lib.sh
@@ -36,6 +36,11 @@ tmux_ send-keys -t shell Up
 wait_for "and the one before" shell row_is shell 5 "board> dio outputs"
 tmux_ send-keys -t shell Enter
 wait_for "the line brought back runs" shell row_is shell 6 "0x5A 01011010"
+
+# Past ASCII, under the C.UTF-8 the library sets: taken whole.
+tmux_ send-keys -t shell "print café" Enter
+wait_for "a character past ASCII typed and shown" shell row_is shell 7 "board> print café"
+wait_for "and printed whole" shell row_is shell 8 "café"
 
 tmux_ send-keys -t shell C-d
 wait_for "Ctrl-D ends the shell" shell exists "$work/done"

@@ -1,4 +1,5 @@
 #include <histedit.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,27 @@ EditLine* editor = nullptr;
 // The lines entered, for the up arrow.
 History* lines = nullptr;
 const char* editorPrompt = "";
+// The user's character set, for libedit alone: in the C locale it drops
+// every byte of a character past ASCII. The rest of the program keeps
+// the C locale.
+locale_t typing = locale_t{};
+
+// The user's character set while libedit runs, then the one before.
+class TypingLocale {
+public:
+    TypingLocale() : before_(typing != locale_t{} ? uselocale(typing) : locale_t{}) {}
+    ~TypingLocale()
+    {
+        if (before_ != locale_t{}) {
+            uselocale(before_);
+        }
+    }
+    TypingLocale(const TypingLocale&) = delete;
+    TypingLocale& operator=(const TypingLocale&) = delete;
+
+private:
+    locale_t before_;
+};
 
 char* promptOf(EditLine*)
 {
@@ -32,6 +54,7 @@ char* promptOf(EditLine*)
 void endEditor()
 {
     // Puts back the terminal mode libedit found, should it still hold its own.
+    const TypingLocale locale;
     el_end(editor);
     history_end(lines);
     editor = nullptr;
@@ -39,6 +62,8 @@ void endEditor()
 
 void startEditor()
 {
+    typing = newlocale(LC_CTYPE_MASK, "", locale_t{});
+    const TypingLocale locale;
     editor = el_init("bench-program", stdin, stdout, stderr);
     lines = history_init();
     HistEvent event;
@@ -73,7 +98,11 @@ int readEditedLine(const char* prompt, char* line, int size)
     }
     editorPrompt = prompt;
     int count = 0;
-    const char* text = el_gets(editor, &count);
+    const char* text = nullptr;
+    {
+        const TypingLocale locale;
+        text = el_gets(editor, &count);
+    }
     if (stopSignal != 0) {
         // The half-typed line stays as it was, the shell's prompt below it.
         std::fputc('\n', stdout);

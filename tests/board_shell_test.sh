@@ -146,5 +146,73 @@ printf '%s\n' "print before" "out 0x30B 0x31" "print after" >"$work/bcd"
 check "from a script too: exit status" 1 $?
 check "from a script too: one line on stderr" 1 "$(wc -l <"$work/err")"
 
+# --- A stop signal ends a wait of any length at once, with 128+N and the
+# files whole; a write that fails ends it too. Each step waits for its
+# event, a minute at most ---------------------------------------------------
+until_true() {  # until_true NAME COMMAND...: false after a minute
+    local name=$1 deadline=$((SECONDS + 60))
+    shift
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        "$@" && return 0
+        sleep 0.05
+    done
+    checks=$((checks + 1))
+    failures=$((failures + 1))
+    echo "FAIL: $name: not within a minute"
+    return 1
+}
+larger_than() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt "$2" ]; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# end_of RUN: its exit status, once it has ended (killed after a minute).
+end_of() {
+    until_true "the run ends" gone "$1" || kill -KILL "$1"
+    wait "$1"
+}
+vcd_readable() { sigrok-cli -I vcd:downsample=1000000 -i "$1" -O null >/dev/null 2>&1 && echo yes; }
+
+# A 500 kHz square wave on counter 0's OUT, then a wait of 136 years.
+printf '%s\n' "ctr 0 mode 3" "ctr 0 load 2" "wait 4294967295s" "print done" >"$work/square"
+sed 's/4294967295s/40s/' "$work/square" >"$work/square-40s"
+while IFS='|' read -r signal status script; do
+    rm -f "$work/square.vcd" "$work/square.trace"
+    # With job control a job in the background keeps SIGINT as it came.
+    set -m
+    "$shell" --vcd "$work/square.vcd" --trace "$work/square.trace" "$work/$script" >"$work/out" 2>"$work/err" &
+    run=$!
+    set +m
+    until_true "SIG$signal $script: the waveform written" larger_than "$work/square.vcd" 65536
+    kill -"$signal" "$run"
+    end_of "$run"
+    check "SIG$signal during $script: exit status" "$status" $?
+    check "SIG$signal during $script: the wait ends the script" "" "$(out)"
+    check "SIG$signal during $script: the waveform ends on a whole line" "" \
+        "$(tail -c 1 "$work/square.vcd" | tr -d '\n')"
+    check "SIG$signal during $script: the waveform read by sigrok-cli" yes "$(vcd_readable "$work/square.vcd")"
+    check "SIG$signal during $script: the trace whole" "W 0x30B 0x36|W 0x308 0x02|W 0x308 0x00" \
+        "$(paste -sd '|' "$work/square.trace")"
+done <<'CASES'
+INT|130|square
+TERM|143|square
+HUP|129|square
+INT|130|square-40s
+TERM|143|square-40s
+CASES
+rm -f "$work/square.vcd"
+
+# The waveform's first failed write (here past the file size limit, which
+# fails as a full disk does) ends the run.
+(
+    ulimit -f 1024
+    trap '' XFSZ
+    exec "$shell" --vcd "$work/limited.vcd" "$work/square"
+) >"$work/out" 2>"$work/err" &
+run=$!
+end_of "$run"
+check "failed waveform write: exit status" 1 $?
+check "failed waveform write: one line" "board-shell: --vcd: writing '$work/limited.vcd' failed: File too large" \
+    "$(cat "$work/err")"
+check "failed waveform write: the script ends there" "" "$(out)"
+rm -f "$work/limited.vcd"
+
 echo "$((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

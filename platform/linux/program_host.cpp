@@ -285,7 +285,9 @@ int main(int argc, char** argv)
     }
     stopLiveTerminal();
     // What is left to write goes out all the same; only another stop
-    // signal cuts it short.
+    // signal cuts it short. A signal that came after the program's last
+    // look at it is no success all the same.
+    int caughtSignal = stopSignal;
     stopSignal = 0;
     if (why != nullptr) {
         std::fprintf(stderr, "%s: %s\n", name, why);
@@ -310,6 +312,12 @@ int main(int argc, char** argv)
         const std::string what = "--screen-dump: writing '" + options.screenDumpPath + "' failed";
         exitCode = afterWrite(exitCode, writeScreenDump(screenDump.fd), what.c_str());
         exitCode = afterWrite(exitCode, closeOutputFile(screenDump), what.c_str());
+    }
+    if (caughtSignal == 0) {
+        caughtSignal = stopSignal;
+    }
+    if (exitCode == 0 && caughtSignal != 0) {
+        exitCode = 128 + caughtSignal;
     }
     return exitCode;
 }

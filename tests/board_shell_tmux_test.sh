@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs board-shell at a real terminal, a tmux pane: a command typed and its
 # answer, an error and the shell going on, the up arrow bringing back the
-# last command (libedit's history), a character past ASCII, Ctrl-D ending with exit 0 and the
-# terminal as it was.
+# last command (libedit's history), a character past ASCII, Ctrl-D ending
+# with exit 0 and the terminal as it was; and on the live screen, a line too
+# long refused whole.
 shell=${BOARD_SHELL:?path to board-shell}
 # shellcheck source=tests/tmux_test_lib.sh
 source "$(dirname "$0")/tmux_test_lib.sh"
@@ -46,5 +47,23 @@ tmux_ send-keys -t shell C-d
 wait_for "Ctrl-D ends the shell" shell exists "$work/done"
 wait_for "with exit status 0" shell shows shell "exit status 0"
 check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-after" 2>/dev/null)"
+
+# --- On the live 80x25 screen the line is typed on the keys as on the bare
+# PC: one too long is refused whole, none of it run ----------------------
+cat >"$work/screen.sh" <<SCRIPT
+"$shell" --console screen --trace "$work/screen-trace"
+echo "exit status \$?"
+: >"$work/screen-done"
+exec sleep 120
+SCRIPT
+tmux_ new-session -d -s screen -x 80 -y 27 "bash --norc --noprofile $work/screen.sh"
+wait_for "the prompt on the live screen" screen row_is screen 0 "board>"
+tmux_ send-keys -t screen -l "$(repeat ' ' 242)dio write 0x12"
+tmux_ send-keys -t screen Enter
+wait_for "a line too long refused" screen shows screen "line too long: at most 255 characters"
+tmux_ send-keys -t screen -l "quit"
+tmux_ send-keys -t screen Enter
+wait_for "quit ends it" screen exists "$work/screen-done"
+check "none of the line ran" "" "$(cat "$work/screen-trace")"
 
 finish

@@ -80,7 +80,9 @@ bool stopKeyTyped()
 {
     for (int key = pollDevices(); key >= 0; key = pollDevices()) {
         if (key == endOfText) {
-            // What was typed or sent after it goes with the work it was for.
+            // What was typed or sent meanwhile, a pasted script's next
+            // lines, goes with the work it was for.
+            queued = 0;
             while (pollDevices() >= 0) {
             }
             return true;

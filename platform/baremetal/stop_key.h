@@ -3,8 +3,9 @@
 // Ctrl-C on the bare PC, from the PC keyboard or COM1: there are no signals,
 // so a wait looks for it while it waits.
 
-// True when Ctrl-C came among the keys pending; the keys before it are kept
-// for readKey, those after it and itself are dropped (program_keys.cpp).
+// True when Ctrl-C came among the keys pending; then it and every key not
+// yet read, before or after it, are dropped. Other keys are kept for
+// readKey (program_keys.cpp).
 bool stopKeyTyped();
 
 // Ends the program's present work (start_program.cpp): a program that talks

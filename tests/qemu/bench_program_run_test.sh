@@ -165,8 +165,8 @@ board-shell-script)
 board-shell-stop)
     # Over COM1, each step waiting for what the last one printed: a line
     # too long is refused whole and runs nothing; a wait of 5000 s ends on
-    # Ctrl-C, back at the prompt, with what was sent after it dropped; the
-    # shell then takes commands as before.
+    # Ctrl-C, back at the prompt, with what was sent during the wait, before
+    # and after Ctrl-C, dropped; the shell then takes commands as before.
     start_on_com1 board-shell --dio-out "$work/dio"
     wait_prompt 1
     printf '%s\r' "$(repeat ' ' 242)dio write 0x12" >&4
@@ -174,7 +174,7 @@ board-shell-stop)
     wait_prompt 2
     printf 'wait 5000s\r' >&4
     wait_serial "the wait begun" 1 '^board> wait 5000s$'
-    printf '\003dio write 0x33\r' >&4
+    printf 'dio write 0x44\r\003dio write 0x33\r' >&4
     wait_serial "Ctrl-C ends it" 1 '^\^C$'
     wait_prompt 3
     printf 'dio write 0x5A\r' >&4

@@ -62,12 +62,13 @@ const char usage[] =
     "board-shell: [--keep-going] [--verbose] [--report tap] [SCRIPT] (after the host's options; "
     "-- before them when no SCRIPT comes first)\n";
 
-}  // namespace
-
-int runBoardShell(int argc, char** argv, char**)
+// The arguments into `options` and `path`, and the script, when one is
+// named, read into scriptText (its length in `length`): scriptPassed, or
+// scriptBad after one line saying why.
+int readArguments(int argc, char** argv, ShellOptions& options, const char*& path, std::size_t& length)
 {
-    ShellOptions options;
-    const char* path = nullptr;
+    path = nullptr;
+    length = 0;
     for (int i = 1; i < argc; ++i) {
         const char* const argument = argv[i];
         if (sameText(argument, "--keep-going")) {
@@ -93,13 +94,8 @@ int runBoardShell(int argc, char** argv, char**)
             path = argument;
         }
     }
-    ShellSession session(std::cout, std::cerr, options);
-    if (options.tap) {
-        std::cout << "TAP version 13\n";
-    }
     if (path == nullptr) {
-        setLineCompletion(completeLine);
-        return runLines(session);
+        return scriptPassed;
     }
     const TextFile file = readTextFile(path, scriptText, scriptSize);
     if (file.error != nullptr) {
@@ -112,5 +108,40 @@ int runBoardShell(int argc, char** argv, char**)
         std::cerr << '\n';
         return scriptBad;
     }
-    return runScript(session, path, scriptText, file.length);
+    length = file.length;
+    return scriptPassed;
+}
+
+}  // namespace
+
+int checkBoardShell(int argc, char** argv, ProgramInputs& inputs)
+{
+    ShellOptions options;
+    const char* path = nullptr;
+    std::size_t length = 0;
+    if (const int status = readArguments(argc, argv, options, path, length);
+        status != scriptPassed || path == nullptr) {
+        return status;
+    }
+    inputs.add("SCRIPT", path);
+    return checkScript(std::cerr, path, scriptText, length) ? scriptPassed : scriptBad;
+}
+
+int runBoardShell(int argc, char** argv, char**)
+{
+    ShellOptions options;
+    const char* path = nullptr;
+    std::size_t length = 0;
+    if (const int status = readArguments(argc, argv, options, path, length); status != scriptPassed) {
+        return status;
+    }
+    ShellSession session(std::cout, std::cerr, options);
+    if (options.tap) {
+        std::cout << "TAP version 13\n";
+    }
+    if (path == nullptr) {
+        setLineCompletion(completeLine);
+        return runLines(session);
+    }
+    return runScript(session, path, scriptText, length);
 }

@@ -3,7 +3,7 @@
 # and run by every host.
 #
 #   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
-#                     [LIBRARY library] [COUNTS_PASSES] [TERMINAL_LINES])
+#                     [LIBRARY library] [CHECK function] [COUNTS_PASSES] [TERMINAL_LINES])
 #
 # gives NAME, the Linux program (in build/platform/linux), and with the
 # bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
@@ -12,12 +12,15 @@
 # may link. COUNTS_PASSES lets the host's --passes end the run.
 # TERMINAL_LINES: the program talks in lines (readLine), so on a Linux
 # terminal its console is the terminal itself rather than the live screen.
+# CHECK, declared in HEADER too: the program's arguments checked and the
+# files it reads named, before the host opens a file it writes
+# (BenchProgram::checkArguments).
 
 set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Writes OUT: the definitions of platform/bench_program.h for one program.
 # Used by the bootable image's own build too. A sixth argument, true,
-# marks a program that talks in lines.
+# marks a program that talks in lines; a seventh names its CHECK.
 function(bench_program_binding out name entry header countsPasses)
   if(countsPasses)
     set(counts true)
@@ -29,11 +32,16 @@ function(bench_program_binding out name entry header countsPasses)
   else()
     set(lines false)
   endif()
+  if(ARGC GREATER 6 AND ARGV6)
+    set(check "&${ARGV6}")
+  else()
+    set(check nullptr)
+  endif()
   file(CONFIGURE OUTPUT ${out} CONTENT [[
 #include "platform/bench_program.h"
 #include "@header@"
 
-const BenchProgram benchProgram{"@name@", @counts@, @lines@};
+const BenchProgram benchProgram{"@name@", @counts@, @lines@, @check@};
 
 int enterBenchProgram(int argc, char** argv, char** envp)
 {
@@ -43,7 +51,7 @@ int enterBenchProgram(int argc, char** argv, char** envp)
 endfunction()
 
 function(add_bench_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES" "ENTRY;HEADER;LIBRARY" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES" "ENTRY;HEADER;LIBRARY;CHECK" "SOURCES")
   if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
     message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
   endif()
@@ -51,7 +59,7 @@ function(add_bench_program name)
     set(arg_LIBRARY ${name}_code)
   endif()
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
-  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}")
+  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}" "${arg_CHECK}")
 
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -43,6 +43,9 @@ int readTypedLine(const char* prompt, char* line, int size)
     std::cout << prompt;
     std::cout.flush();
     int length = 0;
+    // Keys typed past the room in `line`: shown, counted, not kept, so the
+    // caller learns the whole length and refuses the line.
+    int keptOut = 0;
     // ESC, then [, then the key's final byte.
     int escapeBytes = 0;
     for (;;) {
@@ -65,7 +68,8 @@ int readTypedLine(const char* prompt, char* line, int size)
             }
             escapeBytes = 0;
             if (key == 'A' && previousLength > 0) {
-                eraseShown(length);
+                eraseShown(length + keptOut);
+                keptOut = 0;
                 length = previousLength < size - 1 ? previousLength : size - 1;
                 for (int i = 0; i < length; ++i) {
                     line[i] = previous[i];
@@ -80,19 +84,28 @@ int readTypedLine(const char* prompt, char* line, int size)
         if (key == escape) {
             escapeBytes = 1;
         } else if (key == backspace || key == deleteKey) {
-            if (length > 0) {
-                --length;
+            if (keptOut > 0 || length > 0) {
+                keptOut > 0 ? --keptOut : --length;
                 eraseShown(1);
                 std::cout.flush();
             }
-        } else if (key >= 0x20 && key < deleteKey && length < size - 1) {
-            line[length++] = static_cast<char>(key);
-            show(line + length - 1, 1);
+        } else if (key >= 0x20 && key < deleteKey) {
+            const char typed = static_cast<char>(key);
+            if (length < size - 1) {
+                line[length++] = typed;
+            } else {
+                ++keptOut;
+            }
+            show(&typed, 1);
         }
     }
     std::cout.put('\n');
     std::cout.flush();
     line[length] = '\0';
+    if (keptOut > 0) {
+        // Refused whole by the caller: nothing to bring back.
+        return length + keptOut;
+    }
     if (length > 0) {
         for (int i = 0; i < length && i < static_cast<int>(sizeof previous); ++i) {
             previous[i] = line[i];

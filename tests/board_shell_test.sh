@@ -120,24 +120,66 @@ ctr 1 load 10
 out 0x30C 1
 print fine
 SCRIPT
+printf 'kept\n' >"$work/trace"
 "$shell" --trace "$work/trace" "$work/bad" >"$work/out" 2>"$work/err"
 check "bad script: exit status" 2 $?
 check "bad script: each bad line as FILE:LINE:" \
     "$work/bad:3: dio set: line '8' is outside 0-7|$work/bad:4: ctr 1 load 10: channel 1 has no mode yet (ctr 1 mode M first)|$work/bad:5: out: port '0x30C' is outside the board's 0x300-0x30B" \
     "$(paste -sd '|' "$work/err")"
 check "bad script: nothing on stdout" "" "$(out)"
-check "bad script: the trace is empty" 0 "$(stat -c %s "$work/trace")"
+check "bad script: the trace as it was" kept "$(cat "$work/trace")"
+
+# Refused before the run: existing outputs stay as they were, new ones are
+# not made.
+for file in kept-trace kept.vcd kept.vcd.gtkw; do printf 'kept\n' >"$work/$file"; done
+"$shell" --trace "$work/kept-trace" --vcd "$work/kept.vcd" "$work/bad" >"$work/out" 2>"$work/err"
+check "bad script, existing outputs: exit status" 2 $?
+check "bad script, existing outputs: each kept" "kept|kept|kept" \
+    "$(cat "$work/kept-trace" "$work/kept.vcd" "$work/kept.vcd.gtkw" | paste -sd '|')"
+"$shell" --trace "$work/new-trace" --vcd "$work/new.vcd" "$work/bad" >"$work/out" 2>"$work/err"
+check "bad script, new outputs: none made" "" "$(cd "$work" && ls -d new* 2>/dev/null)"
+
+# --- An output naming an input: refused, exit 2, one line, nothing touched.
+# The script is found by device and inode: through a symbolic link, a
+# hard link, or as standard input -------------------------------------------
+printf 'dio write 0x01\ndio read == 0x01\n' >"$work/p1"
+cp "$work/p1" "$work/p1-original"
+ln "$work/p1" "$work/p1-hard"
+ln -s "$work" "$work/alias"
+ln -s p1 "$work/q.gtkw"
+while IFS='|' read -r name options; do
+    options=${options//DIR/$work}
+    # shellcheck disable=SC2086
+    "$shell" --cable dio-out-to-in $options <"$work/p1-original" >"$work/out" 2>"$work/err"
+    check "$name: exit status" 2 $?
+    check "$name: one line on stderr naming both" 1 "$(grep -c ' is .*, which the run reads; give ' "$work/err")"
+    check "$name: the script whole" "" "$(cmp "$work/p1" "$work/p1-original" 2>&1)"
+    check "$name: nothing on stdout" "" "$(out)"
+done <<'CASES'
+--trace over SCRIPT|--trace DIR/p1 DIR/p1
+--vcd over SCRIPT|--vcd DIR/p1 DIR/p1
+--trace over SCRIPT through a link|--trace DIR/alias/p1 DIR/p1
+--vcd over SCRIPT through a hard link|--vcd DIR/p1-hard DIR/p1
+--vcd's GTKWave file over SCRIPT|--vcd DIR/q DIR/p1
+--console screen --screen-dump over SCRIPT|--console screen --screen-dump DIR/p1 DIR/p1
+--trace over a piped script|--trace DIR/p1-original
+--vcd over --dio-in|--vcd DIR/p1 --dio-in DIR/p1-hard
+CASES
+check "no waveform made beside a refused run" "" "$(cd "$work" && ls -d ./*.vcd* 2>/dev/null | grep -v kept)"
 
 "$shell" --trace "$work/trace" "$work/missing" 2>"$work/err"
 check "missing script: exit status" 2 $?
 check "missing script: one line" "board-shell: cannot read '$work/missing': No such file or directory" "$(cat "$work/err")"
+"$shell" "$work" 2>"$work/err"
+check "a directory as the script: exit status" 2 $?
+check "a directory as the script: says so" "board-shell: cannot read '$work': Is a directory" "$(cat "$work/err")"
 "$shell" --trace "$work/trace" "$work/bad" extra 2>"$work/err"
 check "two scripts: exit status" 2 $?
 check "two scripts: what is wrong" "board-shell: one script at most" "$(head -n 1 "$work/err")"
 "$shell" --trace "$work/trace" -- --keep-goin "$work/bad" 2>"$work/err"
 check "unknown option: exit status" 2 $?
 check "unknown option: named" "board-shell: unknown option '--keep-goin'" "$(head -n 1 "$work/err")"
-check "refused arguments: the trace is empty" 0 "$(stat -c %s "$work/trace")"
+check "refused arguments: the trace as it was" kept "$(cat "$work/trace")"
 
 # --- Commands from a pipe: one a line, no prompt; with --keep-going errors
 # are one line each and the shell goes on; quit ends it --------------------
@@ -190,14 +232,15 @@ check "waits past the clock: the line that passes it" \
 # the default base, and the refusal of a bus address says so ---------------
 "$shell" --base 0x280 --cable b-to-a --cable c-upper-to-lower --trace "$work/trace" "$procedures/loopback-ppi" \
     >"$work/out" 2>"$work/err"
-check "--base 0x280: loopback-ppi passes" "0 loopback-ppi passed" "$? $(last_line)"
+check "--base 0x280: loopback-ppi passes" "0 $procedures/loopback-ppi: 32 checks, all passed" "$? $(last_line)"
 check "--base 0x280: accesses traced, each within 0x280-0x28B" "yes 0" \
     "$([ -s "$work/trace" ] && echo yes || echo no) $(grep -cv '^[RW] 0x28[0-9AB] ' "$work/trace")"
 printf '%s\n' "in 0x284" "ppi mode in out out" "out 0x305 0x5A" "ppi read b" |
-    "$shell" --base 0x280 --trace "$work/trace" >"$work/out" 2>"$work/err"
-check "--base 0x280: a bus address refused, naming both; a register written" \
-    "in: port '0x284' is outside the board's 0x300-0x30B (its registers as at base 0x300; on the bus at 0x280-0x28B)|0x5A 01011010" \
-    "$(out | paste -sd '|')"
+    "$shell" --base 0x280 --trace "$work/trace" -- --keep-going >"$work/out" 2>"$work/err"
+check "--base 0x280: a bus address refused, naming both" \
+    "standard input:1: in: port '0x284' is outside the board's 0x300-0x30B (its registers as at base 0x300; on the bus at 0x280-0x28B)" \
+    "$(cat "$work/err")"
+check "--base 0x280: a register written" "0x5A 01011010" "$(out | head -n 1)"
 check "--base 0x280: ppi and out on the bus at 0x287 and 0x285" "W 0x287 0x90|W 0x285 0x5A|R 0x285 0x5A" \
     "$(paste -sd '|' "$work/trace")"
 
@@ -220,6 +263,74 @@ printf '%s\n' "print before" "out 0x30B 0x31" "print after" >"$work/bcd"
 "$shell" "$work/bcd" >"$work/out" 2>"$work/err"
 check "from a script too: exit status" 1 $?
 check "from a script too: one line on stderr" 1 "$(wc -l <"$work/err")"
+
+# --- A stop signal ends a wait of any length at once, with 128+N and the
+# files whole; a write that fails ends it too. Each step waits for its
+# event, a minute at most ---------------------------------------------------
+until_true() {  # until_true NAME COMMAND...: false after a minute
+    local name=$1 deadline=$((SECONDS + 60))
+    shift
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        "$@" && return 0
+        sleep 0.05
+    done
+    checks=$((checks + 1))
+    failures=$((failures + 1))
+    echo "FAIL: $name: not within a minute"
+    return 1
+}
+larger_than() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt "$2" ]; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# end_of RUN: its exit status, once it has ended (killed after a minute).
+end_of() {
+    until_true "the run ends" gone "$1" || kill -KILL "$1"
+    wait "$1"
+}
+vcd_readable() { sigrok-cli -I vcd:downsample=1000000 -i "$1" -O null >/dev/null 2>&1 && echo yes; }
+
+# A 500 kHz square wave on counter 0's OUT, then a wait of 136 years.
+printf '%s\n' "ctr 0 mode 3" "ctr 0 load 2" "wait 4294967295s" "print done" >"$work/square"
+sed 's/4294967295s/40s/' "$work/square" >"$work/square-40s"
+while IFS='|' read -r signal status script; do
+    rm -f "$work/square.vcd" "$work/square.trace"
+    # With job control a job in the background keeps SIGINT as it came.
+    set -m
+    "$shell" --vcd "$work/square.vcd" --trace "$work/square.trace" "$work/$script" >"$work/out" 2>"$work/err" &
+    run=$!
+    set +m
+    until_true "SIG$signal $script: the waveform written" larger_than "$work/square.vcd" 65536
+    kill -"$signal" "$run"
+    end_of "$run"
+    check "SIG$signal during $script: exit status" "$status" $?
+    check "SIG$signal during $script: the wait ends the script" "" "$(out)"
+    check "SIG$signal during $script: the waveform ends on a whole line" "" \
+        "$(tail -c 1 "$work/square.vcd" | tr -d '\n')"
+    check "SIG$signal during $script: the waveform read by sigrok-cli" yes "$(vcd_readable "$work/square.vcd")"
+    check "SIG$signal during $script: the trace whole" "W 0x30B 0x36|W 0x308 0x02|W 0x308 0x00" \
+        "$(paste -sd '|' "$work/square.trace")"
+done <<'CASES'
+INT|130|square
+TERM|143|square
+HUP|129|square
+INT|130|square-40s
+TERM|143|square-40s
+CASES
+rm -f "$work/square.vcd"
+
+# The waveform's first failed write (here past the file size limit, which
+# fails as a full disk does) ends the run.
+(
+    ulimit -f 1024
+    trap '' XFSZ
+    exec "$shell" --vcd "$work/limited.vcd" "$work/square"
+) >"$work/out" 2>"$work/err" &
+run=$!
+end_of "$run"
+check "failed waveform write: exit status" 1 $?
+check "failed waveform write: one line" "board-shell: --vcd: writing '$work/limited.vcd' failed: File too large" \
+    "$(cat "$work/err")"
+check "failed waveform write: the script ends there" "" "$(out)"
+rm -f "$work/limited.vcd"
 
 echo "$((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

@@ -2,8 +2,9 @@
 # Runs board-shell at a real terminal, a tmux pane: a command typed and its
 # answer, an error and the shell going on, the up arrow bringing back the
 # last command (libedit's history), Tab completing a command word, a failed
-# check counted by status, and Ctrl-D ending with the summary, exit 1 for
-# that failure, and the terminal as it was.
+# check counted by status, a character past ASCII, and Ctrl-D ending with
+# the summary, exit 1 for that failure, and the terminal as it was; and on
+# the live screen, a line too long refused whole.
 shell=${BOARD_SHELL:?path to board-shell}
 # shellcheck source=tests/tmux_test_lib.sh
 source "$(dirname "$0")/tmux_test_lib.sh"
@@ -55,10 +56,33 @@ wait_for "a failed check is one line" shell shows shell "dio read gave 0xFF, exp
 tmux_ send-keys -t shell "status" Enter
 wait_for "status counts it" shell shows shell "1 check, 1 failed"
 
+# Past ASCII, under the C.UTF-8 the library sets: taken whole.
+tmux_ send-keys -t shell "print café" Enter
+wait_for "a character past ASCII typed and shown" shell shows shell "board> print café"
+wait_for "and printed whole" shell shows shell "café"
+
 tmux_ send-keys -t shell C-d
 wait_for "Ctrl-D ends the shell" shell exists "$work/done"
 wait_for "with the session's summary" shell shows shell "session: 1 check, 1 failed"
 wait_for "with exit status 1 for the failed check" shell shows shell "exit status 1"
 check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-after" 2>/dev/null)"
+
+# --- On the live 80x25 screen the line is typed on the keys as on the bare
+# PC: one too long is refused whole, none of it run ----------------------
+cat >"$work/screen.sh" <<SCRIPT
+"$shell" --console screen --trace "$work/screen-trace"
+echo "exit status \$?"
+: >"$work/screen-done"
+exec sleep 120
+SCRIPT
+tmux_ new-session -d -s screen -x 80 -y 27 "bash --norc --noprofile $work/screen.sh"
+wait_for "the prompt on the live screen" screen row_is screen 0 "board>"
+tmux_ send-keys -t screen -l "$(repeat ' ' 242)dio write 0x12"
+tmux_ send-keys -t screen Enter
+wait_for "a line too long refused" screen shows screen "line too long: at most 255 characters"
+tmux_ send-keys -t screen -l "quit"
+tmux_ send-keys -t screen Enter
+wait_for "quit ends it" screen exists "$work/screen-done"
+check "none of the line ran" "" "$(cat "$work/screen-trace")"
 
 finish

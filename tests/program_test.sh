@@ -181,6 +181,8 @@ refused_runs=(
     "--trace and --vcd one path|2|--vcd TRACE"
     "--trace and --vcd one file|2|--vcd ALIAS"
     "--base off the jumpers' steps|2|--base 0x302"
+    "--trace over the --port-a script|2|--port-a ALIAS"
+    "--trace over the --dio-in script|2|--dio-in TRACE"
 )
 for row in "${refused_runs[@]}"; do
     IFS='|' read -r name status options <<<"$row"

@@ -51,6 +51,15 @@ std::vector<Typed> typeLines(const std::vector<std::string>& texts, int size = 1
     return typed;
 }
 
+std::string repeated(const std::string& text, int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 // The line, what the console shows meanwhile, and the line brought back by
 // the up arrow, from a serial terminal's or the PC keyboard's bytes.
 TEST(TypedLine, EditsAndBringsBackTheLineBefore)
@@ -72,7 +81,14 @@ TEST(TypedLine, EditsAndBringsBackTheLineBefore)
         {"an empty line is not remembered", {"help\r", "\r", "\x1b[A\r"}, {4, "help", "> help\n"}},
         {"other escapes are dropped whole", {"a\x1b[B\x1b[1;5Cb\r"}, {2, "ab", "> ab\n"}},
         {"control bytes are not taken", {"a\x01\tb\r"}, {2, "ab", "> ab\n"}},
-        {"no more is taken than fits", {"0123456789abcdefgh\r"}, {15, "0123456789abcde", "> 0123456789abcde\n"}},
+        {"a line too long gives its whole length, what fits kept", {"0123456789abcdefgh\r"},
+         {18, "0123456789abcde", "> 0123456789abcdefgh\n"}},
+        {"backspace takes back the keys past the room first", {"0123456789abcdefgh\b\b\b\b\r"},
+         {14, "0123456789abcd", "> 0123456789abcdefgh" + repeated(erase, 4) + "\n"}},
+        {"a line too long is not brought back", {"help\r", "0123456789abcdefgh\r", "\x1b[A\r"},
+         {4, "help", "> help\n"}},
+        {"the up arrow erases all of a line too long", {"help\r", "0123456789abcdefgh\x1b[A\r"},
+         {4, "help", "> 0123456789abcdefgh" + repeated(erase, 18) + "help\n"}},
         {"Ctrl-D on an empty line ends the input", {"\x04"}, {-1, "", "> \n"}},
         {"but not on a line with text", {"ab\x04\r"}, {2, "ab", "> ab\n"}},
         {"the end of input after text gives the line", {"ab"}, {2, "ab", "> ab\n"}},

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/baremetal/stop_key.h"
 #include "platform/runtime.h"
 #include "platform/x86/port_instructions.h"
 
@@ -83,6 +84,10 @@ void waitMicroseconds(std::uint64_t microseconds)
     const std::uint64_t until = ticksSinceStart() + microseconds / 1000 * ticksPerMs
                                 + microseconds % 1000 * ticksPerMs / 1000;
     while (readTsc() - startTicks < until) {
+        // A wait of minutes typed by mistake ends on Ctrl-C.
+        if (stopKeyTyped()) {
+            stopProgramRun();
+        }
         asm volatile("pause");
     }
 }

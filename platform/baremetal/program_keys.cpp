@@ -3,18 +3,34 @@
 #include "console/text_console.h"
 #include "platform/baremetal/com1.h"
 #include "platform/baremetal/pc_keyboard.h"
+#include "platform/baremetal/stop_key.h"
 #include "platform/runtime.h"
 #include "platform/x86/port_instructions.h"
 
 // A program's keys on the bare PC: the PC keyboard and COM1's receiver,
 // whichever delivers, both polled. Nothing here waits for a device that
-// does not answer, and the input never ends.
+// does not answer, and the input never ends. A wait polls them too, for
+// Ctrl-C, and keeps what else came for readKey.
 
 namespace {
 
 enum class Line : std::uint8_t { unknown, absent, ready };
 Line com1Line = Line::unknown;
-int lookahead = -1;
+
+constexpr int endOfText = 0x03;  // Ctrl-C
+
+// Keys polled before the program asked for them, oldest first.
+constexpr int queueSize = 256;
+std::uint8_t queue[queueSize];
+int queueHead = 0;
+int queued = 0;
+
+void keep(int key)
+{
+    if (queued < queueSize) {
+        queue[(queueHead + queued++) % queueSize] = static_cast<std::uint8_t>(key);
+    }
+}
 
 int pollCom1()
 {
@@ -41,9 +57,10 @@ int pollDevices()
 
 int pollKey()
 {
-    if (lookahead >= 0) {
-        const int key = lookahead;
-        lookahead = -1;
+    if (queued > 0) {
+        const int key = queue[queueHead];
+        queueHead = (queueHead + 1) % queueSize;
+        --queued;
         return key;
     }
     return pollDevices();
@@ -51,10 +68,28 @@ int pollKey()
 
 bool keyWaiting()
 {
-    if (lookahead < 0) {
-        lookahead = pollDevices();
+    if (queued == 0) {
+        if (const int key = pollDevices(); key >= 0) {
+            keep(key);
+        }
     }
-    return lookahead >= 0;
+    return queued > 0;
+}
+
+bool stopKeyTyped()
+{
+    for (int key = pollDevices(); key >= 0; key = pollDevices()) {
+        if (key == endOfText) {
+            // What was typed or sent meanwhile, a pasted script's next
+            // lines, goes with the work it was for.
+            queued = 0;
+            while (pollDevices() >= 0) {
+            }
+            return true;
+        }
+        keep(key);
+    }
+    return false;
 }
 
 int readKey()

@@ -6,6 +6,7 @@
 #include "platform/baremetal/framebuffer_console.h"
 #include "platform/baremetal/multiboot_info.h"
 #include "platform/baremetal/pc_clock.h"
+#include "platform/baremetal/stop_key.h"
 #include "platform/bench_program.h"
 
 namespace {
@@ -26,6 +27,13 @@ using GlobalConstructor = void (*)();
         asm volatile("cli; hlt");
     }
 }
+
+// Where Ctrl-C in a wait returns to, while the program runs: GCC's own
+// non-local jump, which needs no C library.
+void* stopPoint[5];
+bool stopPointSet = false;
+
+constexpr int stoppedStatus = 128 + 2;  // as a run ended by SIGINT
 
 char commandLine[256];
 char* arguments[maxArguments + 1];
@@ -81,6 +89,13 @@ extern "C" {
 void* __dso_handle = nullptr;
 }
 
+void stopProgramRun()
+{
+    if (stopPointSet) {
+        __builtin_longjmp(stopPoint, 1);
+    }
+}
+
 // Called from _start with a stack and a cleared .bss.
 extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const MultibootInfo* loaderInfo)
 {
@@ -112,7 +127,21 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
         (*constructor)();
     }
 
-    const int status = enterBenchProgram(argc, arguments, noEnvironment);
+    int status = 0;
+    for (;;) {
+        if (__builtin_setjmp(stopPoint) == 0) {
+            stopPointSet = true;
+            status = enterBenchProgram(argc, arguments, noEnvironment);
+            break;
+        }
+        std::cout << "^C" << std::endl;
+        if (!benchProgram.terminalLines) {
+            status = stoppedStatus;
+            break;
+        }
+        // A program that talks in lines starts again, at its prompt.
+    }
+    stopPointSet = false;
     std::cout << benchProgram.name << ": exit status " << status << std::endl;
     haltForever();
 }

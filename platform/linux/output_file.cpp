@@ -56,22 +56,6 @@ bool prepareOutputFile(const char* option, const std::string& path, OutputFile& 
     return true;
 }
 
-bool sameOutputFile(const OutputFile& a, const OutputFile& b)
-{
-    if (!a.open() || !b.open() || a.device != b.device || a.inode != b.inode) {
-        return false;
-    }
-    struct stat status {};
-    return !(fstat(a.fd, &status) == 0 && S_ISCHR(status.st_mode));
-}
-
-bool outputFileNamed(const OutputFile& file, const std::string& path)
-{
-    struct stat named {};
-    return file.open() && stat(path.c_str(), &named) == 0 && !S_ISCHR(named.st_mode) && named.st_dev == file.device
-           && named.st_ino == file.inode;
-}
-
 void abandonOutputFile(OutputFile& file)
 {
     if (file.open() && !file.standardOutput()) {

@@ -30,14 +30,6 @@ void openStandardDescriptors();
 // Opens `path` for `option`; false after one line on stderr.
 bool prepareOutputFile(const char* option, const std::string& path, OutputFile& file);
 
-// Two options naming one file would overwrite each other; the null device
-// and the like take both.
-bool sameOutputFile(const OutputFile& a, const OutputFile& b);
-
-// True when `path` names what `file` has open (the null device and the
-// like excepted): the waveform must not write over the trace.
-bool outputFileNamed(const OutputFile& file, const std::string& path);
-
 // For a refused run: closed, and gone again if it did not exist before.
 void abandonOutputFile(OutputFile& file);
 

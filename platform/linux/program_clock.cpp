@@ -35,6 +35,34 @@ void endRunOnStopSignal()
     }
 }
 
+// Virtual time passes in slices, each brought into the waveform at once,
+// so that a stop signal or a failed write ends a wait of years between two
+// slices, with the waveform whole up to there. A slice doubles while it
+// costs little and halves when it costs much: a quiet board passes years in
+// a few dozen, a fast square wave stays a few milliseconds of work each.
+// Where the slices fall changes nothing the waveform records.
+void idleInSlices(std::uint64_t cycles)
+{
+    constexpr std::uint64_t cheapNs = 1000000;
+    constexpr std::uint64_t dearNs = 8 * cheapNs;
+    std::uint64_t slice = 1024;
+    while (cycles > 0) {
+        const std::uint64_t step = slice < cycles ? slice : cycles;
+        const std::uint64_t begun = monotonicNs();
+        board->idle(step);
+        board->observeUntilNow();
+        cycles -= step;
+        endRunOnStopSignal();
+        serviceLiveTerminalNow();
+        const std::uint64_t spent = monotonicNs() - begun;
+        if (spent < cheapNs && slice <= UINT64_MAX / 2) {
+            slice *= 2;
+        } else if (spent > dearNs && slice > 1) {
+            slice /= 2;
+        }
+    }
+}
+
 }  // namespace
 
 void startProgramClock(SimBoard* simulated)
@@ -58,7 +86,7 @@ void waitMicroseconds(std::uint64_t microseconds)
     if (board != nullptr) {
         // Whole bus cycles, rounded up: never shorter than asked.
         const std::uint64_t cycleNs = board->busCycleNs();
-        board->idle((microseconds * nanosecondsPerMicrosecond + cycleNs - 1) / cycleNs);
+        idleInSlices((microseconds * nanosecondsPerMicrosecond + cycleNs - 1) / cycleNs);
         return;
     }
     const std::uint64_t until = monotonicNs() + microseconds * nanosecondsPerMicrosecond;

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "platform/linux/checked_write.h"
 #include "platform/linux/console_stream.h"
 #include "platform/linux/direct_ports.h"
+#include "platform/linux/file_clash.h"
 #include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
 #include "platform/linux/key_line_stream.h"
@@ -125,6 +127,18 @@ int main(int argc, char** argv)
         return afterWrite(0, writeAll(STDOUT_FILENO, usage.data(), usage.size()), "standard output");
     }
 
+    // The program's own arguments, checked before any file is opened to
+    // write: a refused script leaves every file as it was.
+    std::vector<char*> arguments = programArguments(argc, argv, parsed.programArguments);
+    ProgramInputs programInputs;
+    if (benchProgram.checkArguments != nullptr) {
+        const int status =
+            benchProgram.checkArguments(static_cast<int>(arguments.size() - 1), arguments.data(), programInputs);
+        if (status != 0) {
+            return status;
+        }
+    }
+
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     // A program that talks in lines keeps the terminal as it is; a terminal
     // without cursor moves gets the console's text.
@@ -157,17 +171,34 @@ int main(int argc, char** argv)
     if (!options.screenDumpPath.empty() && !prepareOutputFile("--screen-dump", options.screenDumpPath, screenDump)) {
         return refuse(2);
     }
-    if (sameOutputFile(trace, screenDump)) {
-        std::fprintf(stderr, "%s: --trace and --screen-dump name the same file '%s'; give each its own\n", name,
-                     options.screenDumpPath.c_str());
-        return refuse(2);
+    // No file written over another the run writes or reads.
+    std::vector<RunFile> runFiles;
+    for (int i = 0; i < programInputs.count; ++i) {
+        runFiles.push_back({programInputs.files[i].what, programInputs.files[i].path});
+    }
+    if (!options.portAScript.empty()) {
+        runFiles.push_back({"--port-a", options.portAScript});
+    }
+    if (!options.dioInScript.empty()) {
+        runFiles.push_back({"--dio-in", options.dioInScript});
+    }
+    // Lines or keys read from a file.
+    struct stat input {};
+    if (fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
+        runFiles.push_back({"standard input", "", false, STDIN_FILENO});
     }
     for (const OutputFile* file : {&trace, &screenDump}) {
-        if (!options.vcdPath.empty() && outputFileNamed(*file, options.vcdPath)) {
-            std::fprintf(stderr, "%s: --vcd and %s name the same file '%s'; give each its own\n", name, file->option,
-                         options.vcdPath.c_str());
-            return refuse(2);
+        if (file->open()) {
+            runFiles.push_back({file->option, file->path, true, file->fd});
         }
+    }
+    if (!options.vcdPath.empty()) {
+        runFiles.push_back({"--vcd", options.vcdPath, true});
+        runFiles.push_back({"--vcd's GTKWave file", options.vcdPath + ".gtkw", true});
+    }
+    if (const std::string clash = fileClash(runFiles); !clash.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, clash.c_str());
+        return refuse(2);
     }
 
     static SimBoard board;
@@ -242,7 +273,6 @@ int main(int argc, char** argv)
     }
     bindStandardOutput();
     bindStandardInput(liveTerminalReadsKeys());
-    std::vector<char*> arguments = programArguments(argc, argv, parsed.programArguments);
     int exitCode = 0;
     bool finished = false;
     const char* why = nullptr;
@@ -257,7 +287,9 @@ int main(int argc, char** argv)
     }
     stopLiveTerminal();
     // What is left to write goes out all the same; only another stop
-    // signal cuts it short.
+    // signal cuts it short. A signal that came after the program's last
+    // look at it is no success all the same.
+    int caughtSignal = stopSignal;
     stopSignal = 0;
     if (why != nullptr) {
         std::fprintf(stderr, "%s: %s\n", name, why);
@@ -282,6 +314,12 @@ int main(int argc, char** argv)
         const std::string what = "--screen-dump: writing '" + options.screenDumpPath + "' failed";
         exitCode = afterWrite(exitCode, writeScreenDump(screenDump.fd), what.c_str());
         exitCode = afterWrite(exitCode, closeOutputFile(screenDump), what.c_str());
+    }
+    if (caughtSignal == 0) {
+        caughtSignal = stopSignal;
+    }
+    if (exitCode == 0 && caughtSignal != 0) {
+        exitCode = 128 + caughtSignal;
     }
     return exitCode;
 }

@@ -1,4 +1,5 @@
 #include <histedit.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,27 @@ EditLine* editor = nullptr;
 History* lines = nullptr;
 const char* editorPrompt = "";
 LineCompletion completion = nullptr;
+// The user's character set, for libedit alone: in the C locale it drops
+// every byte of a character past ASCII. The rest of the program keeps
+// the C locale.
+locale_t typing = locale_t{};
+
+// The user's character set while libedit runs, then the one before.
+class TypingLocale {
+public:
+    TypingLocale() : before_(typing != locale_t{} ? uselocale(typing) : locale_t{}) {}
+    ~TypingLocale()
+    {
+        if (before_ != locale_t{}) {
+            uselocale(before_);
+        }
+    }
+    TypingLocale(const TypingLocale&) = delete;
+    TypingLocale& operator=(const TypingLocale&) = delete;
+
+private:
+    locale_t before_;
+};
 
 char* promptOf(EditLine*)
 {
@@ -34,6 +56,7 @@ char* promptOf(EditLine*)
 void endEditor()
 {
     // Puts back the terminal mode libedit found, should it still hold its own.
+    const TypingLocale locale;
     el_end(editor);
     history_end(lines);
     editor = nullptr;
@@ -94,6 +117,8 @@ unsigned char completeWord(EditLine* line, int)
 
 void startEditor()
 {
+    typing = newlocale(LC_CTYPE_MASK, "", locale_t{});
+    const TypingLocale locale;
     editor = el_init("bench-program", stdin, stdout, stderr);
     lines = history_init();
     HistEvent event;
@@ -132,7 +157,11 @@ int readEditedLine(const char* prompt, char* line, int size)
     }
     editorPrompt = prompt;
     int count = 0;
-    const char* text = el_gets(editor, &count);
+    const char* text = nullptr;
+    {
+        const TypingLocale locale;
+        text = el_gets(editor, &count);
+    }
     if (stopSignal != 0) {
         // The half-typed line stays as it was, the shell's prompt below it.
         std::fputc('\n', stdout);
@@ -210,11 +239,12 @@ TextFile readTextFile(const char* path, char* text, std::size_t size)
         return {0, std::strerror(errno), false};
     }
     const std::size_t length = std::fread(text, 1, size, file);
-    const bool failed = std::ferror(file) != 0;
-    const bool tooLong = !failed && length == size && std::fgetc(file) != EOF;
+    // The read's own reason: a directory opens, and only its read fails.
+    const int error = std::ferror(file) != 0 ? errno : 0;
+    const bool tooLong = error == 0 && length == size && std::fgetc(file) != EOF;
     std::fclose(file);
-    if (failed) {
-        return {0, "read failed", false};
+    if (error != 0) {
+        return {0, std::strerror(error), false};
     }
     if (tooLong) {
         return {0, "too long", false};

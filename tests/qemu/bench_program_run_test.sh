@@ -11,6 +11,58 @@ source "$(dirname "$0")/qemu_test_lib.sh"
 # path as the command line's first word, then -append's.
 serial_lines() { tr -d '\r' <"$work/serial"; }
 
+# start_on_com1 PROGRAM [run-qemu.sh options]: PROGRAM.elf booted with COM1
+# on FIFOs, descriptor 4 writing to it, what it sends in $work/serial. The
+# run's length is only a ceiling: each step waits for its own event.
+start_on_com1() {
+    local program=$1
+    shift
+    mkfifo "$work/com1.in" "$work/com1.out"
+    exec 4<>"$work/com1.in"
+    cat "$work/com1.out" >"$work/serial" &
+    reader=$!
+    "$RUN_QEMU" --image "$IMAGE_DIR/$program.elf" --seconds 40 --no-display --serial-pipe "$work/com1" "$@" \
+        >"$work/run.out" 2>&1 &
+    run=$!
+}
+
+# wait_serial NAME COUNT PATTERN: until COUNT whole lines (ended by a line
+# feed) that COM1 sent match PATTERN (grep -E, without CRs), 20 s at most,
+# the first that fails ending the test.
+# wait_prompt COUNT: until the prompt has been shown COUNT times, the last
+# one perhaps with nothing after it yet.
+whole_lines() { { serial_lines; echo '<end>'; } | sed '$d'; }
+prompts() { serial_lines | grep -c '^board> '; }
+wait_until() {  # wait_until NAME COMMAND...
+    local name=$1
+    shift
+    checks=$((checks + 1))
+    local deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        "$@" && return 0
+        kill -0 "$run" 2>/dev/null || break
+        sleep 0.05
+    done
+    fail "$name" "COM1 sent at the end:" "$(serial_lines | tail -n 5)"
+    # What follows waited for this: the run ends here.
+    stop_com1
+    finish
+}
+whole_lines_match() { [ "$(whole_lines | grep -cE "$2")" -ge "$1" ]; }
+wait_serial() { wait_until "$1" whole_lines_match "$2" "$3"; }
+prompts_shown() { [ "$(prompts)" -ge "$1" ]; }
+wait_prompt() { wait_until "prompt number $1" prompts_shown "$1"; }
+
+# The run ended early, once every check has seen what it waited for.
+stop_com1() {
+    kill "$run" 2>/dev/null
+    pkill -KILL -P "$run" 2>/dev/null
+    wait "$run" 2>/dev/null
+    exec 4>&-
+    kill "$reader" 2>/dev/null
+    wait "$reader" 2>/dev/null
+}
+
 case ${1:?case} in
 dio-walk)
     # A 1 ms step; inputs 0xFF without a cable: the sixteen patterns in
@@ -109,6 +161,39 @@ board-shell-script)
         "board-shell: cannot read 'loopback-dio': the bare PC has no files; start board-shell without it and paste the procedure over COM1|board-shell: exit status 2" \
         "$(serial_lines | paste -sd '|')"
     check "no port touched" "0 0" "$(size "$work/dio") $(size "$work/portb")"
+    ;;
+board-shell-stop)
+    # Over COM1, each step waiting for what the last one printed: a line
+    # too long is refused whole and runs nothing; a wait of 5000 s ends on
+    # Ctrl-C, back at the prompt, with what was sent during the wait, before
+    # and after Ctrl-C, dropped; the shell then takes commands as before.
+    start_on_com1 board-shell --dio-out "$work/dio"
+    wait_prompt 1
+    printf '%s\r' "$(repeat ' ' 242)dio write 0x12" >&4
+    wait_serial "a line too long refused" 1 '^line too long: at most 255 characters$'
+    wait_prompt 2
+    printf 'wait 5000s\r' >&4
+    wait_serial "the wait begun" 1 '^board> wait 5000s$'
+    printf 'dio write 0x44\r\003dio write 0x33\r' >&4
+    wait_serial "Ctrl-C ends it" 1 '^\^C$'
+    wait_prompt 3
+    printf 'dio write 0x5A\r' >&4
+    wait_serial "a command after it" 1 '^board> dio write 0x5A$'
+    wait_prompt 4
+    stop_com1
+    check "only the command after Ctrl-C reached 0x300" "5a" "$(distinct_bytes "$work/dio")"
+    check "... once" 1 "$(size "$work/dio")"
+    ;;
+dio-walk-stop)
+    # A step of 60 s: Ctrl-C over COM1 ends the first step's wait and the
+    # program, with the exit status of a run stopped by SIGINT.
+    start_on_com1 dio-walk --append 60000 --dio-out "$work/dio"
+    wait_serial "the first step's wait" 1 '^dio-walk: .* a step every 60000 ms$'
+    printf '\003' >&4
+    wait_serial "Ctrl-C ends the program" 1 '^dio-walk: exit status 130$'
+    stop_com1
+    check "the lines at the end" "^C|dio-walk: exit status 130" "$(serial_lines | tail -n 2 | paste -sd '|')"
+    check "the first pattern written, no more" "01" "$(distinct_bytes "$work/dio")"
     ;;
 *)
     echo "unknown case $1" >&2

@@ -5,7 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "sim/input_source.h"
 #include "sim/loopback_cable.h"
+
+// A group of input lines set from the command line: a byte, a ramp or a
+// script; none of them leaves the lines to anything else.
+struct BreadboardLines {
+    std::optional<std::uint8_t> byte;
+    bool ramp = false;
+    std::string script;
+    bool given() const { return byte || ramp || !script.empty(); }
+};
+
+struct FlakyPinOption {
+    int pin;
+    std::uint32_t oneIn;
+    std::uint64_t seed;
+};
+
+inline constexpr std::uint64_t defaultVcdMaxBytes = std::uint64_t{1} << 30;
 
 enum class BoardChoice { simulated, direct };
 enum class ConsoleChoice { automatic, screen, host, none };
@@ -27,6 +45,18 @@ struct HostOptions {
     ConsoleChoice console = ConsoleChoice::automatic;
     std::string screenDumpPath;
     bool help = false;
+
+    // The simulated board as a breadboard: wires, every input scripted,
+    // a clock per channel, faults on purpose; and the records' limits.
+    std::vector<Wire> wires;               // --wire FROM:TO, in the order given
+    BreadboardLines portB;                 // --port-b VALUE|FILE|ramp
+    BreadboardLines portC;                 // --port-c VALUE|FILE|ramp
+    BreadboardLines gate[3];               // --gate N 0|1|FILE
+    std::optional<std::uint32_t> channelClockHz[3];  // --clock N HZ
+    std::vector<FlakyPinOption> flaky;     // --flaky PIN:1/N[:SEED]
+    std::optional<std::uint64_t> untilNs;  // --until TIME
+    std::uint64_t vcdMaxBytes = defaultVcdMaxBytes;  // --vcd-max SIZE
+    bool traceTime = false;                // --trace-time
 };
 
 struct ParsedOptions {

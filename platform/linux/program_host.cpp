@@ -181,9 +181,7 @@ int main(int argc, char** argv)
         }
         bus.useDirect();
     } else {
-        board.ppi().setInputLines(Ppi8255::portA, options.portA.value_or(0xFF));
-        board.digitalRegister().setInputLines(options.dioIn.value_or(0xFF));
-        board.setCounterClock(options.counterClockHz.value_or(SimBoard::defaultCounterClockHz));
+        // armSimBench set the lines and the clocks.
         bus.useSimulated(&board);
         setUnmodelledStop(endRunOnUnmodelled);
     }

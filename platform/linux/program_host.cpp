@@ -150,6 +150,10 @@ int main(int argc, char** argv)
                                                                  : "--console host or none");
         return 2;
     }
+    if (options.traceTime && options.tracePath.empty()) {
+        std::fprintf(stderr, "%s: --trace-time: there is no --trace to add the times to\n", name);
+        return 2;
+    }
     if (!options.tracePath.empty() && !prepareOutputFile("--trace", options.tracePath, trace)) {
         return refuse(2);
     }
@@ -203,6 +207,10 @@ int main(int argc, char** argv)
     if (options.passes) {
         bus.setPassLimit(*options.passes);
     }
+    if (options.untilNs) {
+        bus.setTimeLimit(*options.untilNs);
+    }
+    bus.setTraceTime(options.traceTime);
 
     switch (options.console) {
     case ConsoleChoice::automatic:

@@ -23,6 +23,7 @@ struct Waveform {
     std::string path;
     std::FILE* file = nullptr;
     std::unique_ptr<VcdWriter> writer;
+    std::uint64_t maxBytes = 0;
     bool failureSaid = false;
 };
 
@@ -35,6 +36,19 @@ void endRunOnWaveformFailure(int error)
     static char why[400];
     std::snprintf(why, sizeof why, "--vcd: writing '%s' failed: %s", waveform.path.c_str(), std::strerror(error));
     waveform.failureSaid = true;
+    throw RunEnded{1, why};
+}
+
+// The disk is not filled by a run nobody bounded: the waveform ends whole
+// at its limit, and so does the run.
+void endRunOnWaveformFull()
+{
+    static char why[400];
+    std::snprintf(why, sizeof why,
+                  "--vcd: '%s' reached its limit of %llu bytes (--vcd-max) at %llu ns of virtual time; the run "
+                  "ends here, the waveform whole up to there",
+                  waveform.path.c_str(), static_cast<unsigned long long>(waveform.maxBytes),
+                  static_cast<unsigned long long>(waveform.writer->lastTimeNs()));
     throw RunEnded{1, why};
 }
 
@@ -243,7 +257,7 @@ std::shared_ptr<InputSource> wiresInto(const std::vector<GivenWire>& wires, int 
     return into.empty() ? nullptr : std::make_shared<WiredInput>(std::move(into), first);
 }
 
-int openWaveform(const std::string& path, SimBoard& board)
+int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& board)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
@@ -265,9 +279,11 @@ int openWaveform(const std::string& path, SimBoard& board)
     }
     waveform.board = &board;
     waveform.path = path;
+    waveform.maxBytes = maxBytes;
     waveform.file = file;
-    waveform.writer = std::make_unique<VcdWriter>(file);
+    waveform.writer = std::make_unique<VcdWriter>(file, program_invocation_short_name);
     waveform.writer->setWriteFailed(endRunOnWaveformFailure);
+    waveform.writer->setSizeLimit(maxBytes, endRunOnWaveformFull);
     board.setObserver(waveform.writer.get());
     return 0;
 }
@@ -347,7 +363,7 @@ int armSimBench(const HostOptions& options, SimBoard& board)
         board.makeFlaky(flaky.pin, flaky.oneIn, flaky.seed);
     }
     if (!options.vcdPath.empty()) {
-        return openWaveform(options.vcdPath, board);
+        return openWaveform(options.vcdPath, options.vcdMaxBytes, board);
     }
     return 0;
 }

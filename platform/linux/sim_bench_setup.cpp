@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/linux/host_bus.h"
 #include "platform/linux/host_options.h"
 #include "sim/gtkwave_save.h"
@@ -259,23 +262,41 @@ std::shared_ptr<InputSource> wiresInto(const std::vector<GivenWire>& wires, int 
 
 int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& board)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // "-" is standard output, as for --trace; its own descriptor, so closing
+    // the waveform leaves standard output to the rest of the run.
+    const bool toStandardOutput = path == "-";
+    std::FILE* file = nullptr;
+    if (toStandardOutput) {
+        const int fd = dup(STDOUT_FILENO);
+        file = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (file == nullptr && fd >= 0) {
+            close(fd);
+        }
+    } else {
+        file = std::fopen(path.c_str(), "wb");
+    }
     if (file == nullptr) {
         return refuse("--vcd: cannot write '" + path + "': " + std::strerror(errno));
     }
-    const std::string savePath = path + ".gtkw";
-    std::FILE* save = std::fopen(savePath.c_str(), "wb");
-    if (save == nullptr) {
-        std::fclose(file);
-        return refuse("--vcd: cannot write '" + savePath + "': " + std::strerror(errno));
-    }
-    // GTKWave opens the dump named in the save file, so name it whole.
-    char* whole = realpath(path.c_str(), nullptr);
-    const std::string dumpPath = whole != nullptr ? whole : path;
-    std::free(whole);
-    if (!writeGtkwaveSave(save, dumpPath) | (std::fclose(save) != 0)) {
-        std::fclose(file);
-        return refuse("--vcd: writing '" + savePath + "' failed");
+    // The GTKWave save file goes only beside a regular file named as such:
+    // never into /dev beside a device or a link such as /dev/stdout, nor
+    // anywhere for standard output.
+    struct stat status {};
+    if (!toStandardOutput && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        const std::string savePath = path + ".gtkw";
+        std::FILE* save = std::fopen(savePath.c_str(), "wb");
+        if (save == nullptr) {
+            std::fclose(file);
+            return refuse("--vcd: cannot write '" + savePath + "': " + std::strerror(errno));
+        }
+        // GTKWave opens the dump named in the save file, so name it whole.
+        char* whole = realpath(path.c_str(), nullptr);
+        const std::string dumpPath = whole != nullptr ? whole : path;
+        std::free(whole);
+        if (!writeGtkwaveSave(save, dumpPath) | (std::fclose(save) != 0)) {
+            std::fclose(file);
+            return refuse("--vcd: writing '" + savePath + "' failed");
+        }
     }
     waveform.board = &board;
     waveform.path = path;
@@ -300,6 +321,10 @@ int armSimBench(const HostOptions& options, SimBoard& board)
 {
     if (options.board == BoardChoice::direct) {
         return refuseOnDirectBoard(options);
+    }
+    if (options.vcdPath == "-" && (options.console != ConsoleChoice::none || options.tracePath == "-")) {
+        return refuse("--vcd -: standard output would carry the console's bytes or the trace too; add --console "
+                      "none and give the trace a file");
     }
     const std::vector<GivenWire> wires = givenWires(options);
     if (const int status = checkDrivers(options, wires); status != 0) {

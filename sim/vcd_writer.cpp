@@ -107,6 +107,9 @@ void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
     constexpr std::uint64_t timeLine = 22;
     const auto changes = static_cast<std::uint64_t>(__builtin_popcountll(lines ^ lines_));
     if (bytesWritten() + 2 * timeLine + 3 * changes > maxBytes_) {
+        // The levels held up to this change: the dump ends there.
+        writeTime(timeNs);
+        flush();
         full_ = true;
         if (sizeReached_ != nullptr) {
             sizeReached_();

@@ -83,7 +83,7 @@ void SimBoard::write(std::uint16_t address, std::uint8_t value)
     // 0x301-0x303: nothing answers there.
     ++busCycles_;
     if (watched_) {
-        afterWrite(accessNs);
+        afterWrite(accessNs, isCounter(address));
     }
 }
 
@@ -200,8 +200,14 @@ std::uint64_t SimBoard::pulseTimeNs(int channel, std::uint64_t pulse) const
     if (clock.hz == 0) {
         return InputSource::never;
     }
-    const unsigned __int128 need =
-        static_cast<unsigned __int128>(pulse - clock.baseClocks) * nanosecondsPerSecond - clock.baseFraction;
+    const std::uint64_t pulses = pulse - clock.baseClocks;
+    if (pulses < UINT64_MAX / nanosecondsPerSecond) {
+        // The usual case, without 128-bit division.
+        const std::uint64_t need = pulses * nanosecondsPerSecond - clock.baseFraction;
+        const std::uint64_t after = need / clock.hz + (need % clock.hz != 0 ? 1 : 0);
+        return after >= InputSource::never - clock.baseNs ? InputSource::never : clock.baseNs + after;
+    }
+    const unsigned __int128 need = static_cast<unsigned __int128>(pulses) * nanosecondsPerSecond - clock.baseFraction;
     const unsigned __int128 ns = clock.baseNs + (need + clock.hz - 1) / clock.hz;
     return ns >= InputSource::never ? InputSource::never : static_cast<std::uint64_t>(ns);
 }
@@ -261,10 +267,11 @@ void SimBoard::runTo(std::uint64_t timeNs)
     settledNs_ = std::max(settledNs_, timeNs);
 }
 
-void SimBoard::settleInputs(std::uint64_t timeNs)
+bool SimBoard::settleInputs(std::uint64_t timeNs)
 {
     // Wires never loop through the counters, so each round settles at
     // least one more counter; a round that moved nothing ends it.
+    bool countersMoved = false;
     for (int round = 0; round <= channels; ++round) {
         bool moved = false;
         for (int i = 0; i < activeCount_; ++i) {
@@ -289,7 +296,9 @@ void SimBoard::settleInputs(std::uint64_t timeNs)
         if (!moved) {
             break;
         }
+        countersMoved = true;
     }
+    return countersMoved;
 }
 
 // True when a counter may have changed.
@@ -320,15 +329,16 @@ bool SimBoard::applyInputs(int group, std::uint8_t levels)
     }
 }
 
-void SimBoard::afterWrite(std::uint64_t accessNs)
+void SimBoard::afterWrite(std::uint64_t accessNs, bool toCounters)
 {
-    if (followsBoard_) {
-        settleInputs(accessNs);
+    // A counter write may move OUT at once, and wires from it with it. The
+    // next event moves only when a counter did.
+    if (((followsBoard_ || toCounters) && settleInputs(accessNs)) || toCounters) {
+        nextEventKnown_ = false;
     }
     if (observer_ != nullptr) {
         observe(accessNs);
     }
-    nextEventKnown_ = false;
 }
 
 void SimBoard::setCounterGate(int channel, bool level)
@@ -437,7 +447,11 @@ void SimBoard::rethink()
             outMatters_[clock.wiredFrom - boardLines::counterOutShift] = true;
         }
     }
-    followsBoard_ = followsBoard_ || clockWired;
+    // A clock from OUT moves at OUT's edges, which are events; one from a
+    // port or digital output moves with writes.
+    for (const ChannelClock& clock : clocks_) {
+        followsBoard_ = followsBoard_ || (clock.wiredFrom >= 0 && clock.wiredFrom < boardLines::counterOutShift);
+    }
     const bool wasWatched = watched_;
     watched_ = activeCount_ > 0 || observer_ != nullptr || clockWired || !flaky_.empty();
     if (watched_ && !wasWatched) {

@@ -117,10 +117,11 @@ private:
     // and what the wires carry from them, each told at its time.
     void runTo(std::uint64_t timeNs);
     std::uint64_t nextEventNs();
-    // The driven lines at timeNs, wires followed until they stand still.
-    void settleInputs(std::uint64_t timeNs);
+    // The driven lines at timeNs, wires followed until they stand still;
+    // true when a counter moved (a GATE or a CLK edge).
+    bool settleInputs(std::uint64_t timeNs);
     bool applyInputs(int group, std::uint8_t levels);
-    void afterWrite(std::uint64_t accessNs);
+    void afterWrite(std::uint64_t accessNs, bool toCounters);
     void observe(std::uint64_t timeNs);
     std::uint64_t linesAsTheyStand() const;
     std::uint8_t flakyRead(std::uint16_t address, std::uint8_t value);

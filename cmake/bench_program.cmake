@@ -3,7 +3,8 @@
 # and run by every host.
 #
 #   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
-#                     [LIBRARY library] [COUNTS_PASSES] [TERMINAL_LINES])
+#                     [LIBRARY library] [COUNTS_PASSES] [TERMINAL_LINES]
+#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text])
 #
 # gives NAME, the Linux program (in build/platform/linux), and with the
 # bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
@@ -12,12 +13,15 @@
 # may link. COUNTS_PASSES lets the host's --passes end the run.
 # TERMINAL_LINES: the program talks in lines (readLine), so on a Linux
 # terminal its console is the terminal itself rather than the live screen.
+# ARGUMENTS names the program's own arguments in --help's usage line
+# ("[STEP_MS]"), and ARGUMENTS_HELP says what they are, below the options.
 
 set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Writes OUT: the definitions of platform/bench_program.h for one program.
 # Used by the bootable image's own build too. A sixth argument, true,
-# marks a program that talks in lines.
+# marks a program that talks in lines; a seventh and eighth give ARGUMENTS
+# and ARGUMENTS_HELP.
 function(bench_program_binding out name entry header countsPasses)
   if(countsPasses)
     set(counts true)
@@ -29,11 +33,19 @@ function(bench_program_binding out name entry header countsPasses)
   else()
     set(lines false)
   endif()
+  set(arguments "[program arguments]")
+  if(ARGC GREATER 6 AND NOT ARGV6 STREQUAL "")
+    set(arguments "${ARGV6}")
+  endif()
+  set(argumentsHelp "")
+  if(ARGC GREATER 7)
+    set(argumentsHelp "${ARGV7}")
+  endif()
   file(CONFIGURE OUTPUT ${out} CONTENT [[
 #include "platform/bench_program.h"
 #include "@header@"
 
-const BenchProgram benchProgram{"@name@", @counts@, @lines@};
+const BenchProgram benchProgram{"@name@", @counts@, @lines@, "@arguments@", "@argumentsHelp@"};
 
 int enterBenchProgram(int argc, char** argv, char** envp)
 {
@@ -43,7 +55,8 @@ int enterBenchProgram(int argc, char** argv, char** envp)
 endfunction()
 
 function(add_bench_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES" "ENTRY;HEADER;LIBRARY" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES" "ENTRY;HEADER;LIBRARY;ARGUMENTS;ARGUMENTS_HELP"
+                        "SOURCES")
   if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
     message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
   endif()
@@ -51,7 +64,8 @@ function(add_bench_program name)
     set(arg_LIBRARY ${name}_code)
   endif()
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
-  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}")
+  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}"
+                        "${arg_ARGUMENTS}" "${arg_ARGUMENTS_HELP}")
 
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR})

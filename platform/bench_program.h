@@ -9,6 +9,10 @@ struct BenchProgram {
     // itself, where the terminal's line editor works, not the live screen
     // (which --console screen still gives).
     bool terminalLines;
+    // For --help: the program's own arguments in the usage line, and a few
+    // lines (C escapes) saying what they are; empty for none.
+    const char* arguments;
+    const char* argumentsHelp;
 };
 
 extern const BenchProgram benchProgram;

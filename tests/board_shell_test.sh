@@ -104,5 +104,13 @@ printf '%s\n' "print before" "out 0x30B 0x31" "print after" >"$work/bcd"
 check "from a script too: exit status" 1 $?
 check "from a script too: one line on stderr" 1 "$(wc -l <"$work/err")"
 
+# Its own help: SCRIPT named and said, and no keyboard promised for port A
+# (the keyboard types commands).
+"$shell" --help >"$work/out"
+check "help: exit 0" 0 $?
+check "help: usage names SCRIPT" 1 "$(grep -c '^usage: board-shell \[options\] \[--\] \[SCRIPT\]$' "$work/out")"
+check "help: says what SCRIPT is" 1 "$(grep -c '^  SCRIPT  .*board-shell commands' "$work/out")"
+check "help: the keyboard does not drive port A" 0 "$(grep -c 'the keyboard on a terminal' "$work/out")"
+
 echo "$((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

@@ -7,9 +7,10 @@
 #include "platform/linux/quoted_text.h"
 #include "sim/input_script.h"
 
-std::string hostUsage(const char* programName, bool passesAccepted)
+std::string hostUsage(const char* programName, bool passesAccepted, const char* arguments,
+                      const char* argumentsHelp, bool keyboardDrivesPortA)
 {
-    std::string usage = std::string("usage: ") + programName + " [options] [--] [program arguments]\n";
+    std::string usage = std::string("usage: ") + programName + " [options] [--] " + arguments + "\n";
     usage +=
         "Runs the bench program against the simulated board or the real one. The\n"
         "options are the host's; the program's own arguments follow \"--\", or\n"
@@ -20,8 +21,10 @@ std::string hostUsage(const char* programName, bool passesAccepted)
         "  --port-a VALUE|ramp|FILE\n"
         "                         simulated port A input lines: a byte (0-255 or\n"
         "                         0x00-0xFF), the next byte at every read, or a\n"
-        "                         script of TIME VALUE lines (150us 0x41);\n"
-        "                         default: the keyboard on a terminal, else 0xFF\n"
+        "                         script of TIME VALUE lines (150us 0x41);\n";
+    usage += keyboardDrivesPortA ? "                         default: the keyboard on a terminal, else 0xFF\n"
+                                 : "                         default 0xFF\n";
+    usage +=
         "  --dio-in VALUE|FILE    simulated digital register input lines, a byte\n"
         "                         or a script; default 0xFF\n"
         "  --cable NAME           a loopback cable on the simulated board, repeatable:\n"
@@ -58,6 +61,10 @@ std::string hostUsage(const char* programName, bool passesAccepted)
         "  --screen-dump FILE     at exit, write the 80x25 cells (4000 bytes);\n"
         "                         needs the console on the screen\n"
         "  --help                 show this text\n";
+    if (*argumentsHelp != '\0') {
+        usage += "\nThe program's own arguments:\n";
+        usage += argumentsHelp;
+    }
     return usage;
 }
 

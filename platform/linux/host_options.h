@@ -71,4 +71,8 @@ struct ParsedOptions {
 // --passes is an option only for a program whose passes the host counts.
 ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted = true);
 
-std::string hostUsage(const char* programName, bool passesAccepted);
+// The program's own arguments go in the usage line and, said what they
+// are, below the options; a program that talks in lines keeps the keyboard,
+// so it does not drive port A.
+std::string hostUsage(const char* programName, bool passesAccepted, const char* arguments = "[program arguments]",
+                      const char* argumentsHelp = "", bool keyboardDrivesPortA = true);

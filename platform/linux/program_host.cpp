@@ -77,6 +77,12 @@ int writeScreenDump(int fd)
     return writeAll(fd, bytes, sizeof bytes);
 }
 
+std::string programUsage()
+{
+    return hostUsage(benchProgram.name, benchProgram.countsPasses, benchProgram.arguments, benchProgram.argumentsHelp,
+                     !benchProgram.terminalLines);
+}
+
 // A failed write after the run: its line, and the worse exit status.
 int afterFailure(int exitCode, const RunEnded& ended)
 {
@@ -112,7 +118,7 @@ int main(int argc, char** argv)
         // A bad value gets one line; an unknown word gets the usage too.
         if (parsed.unknownOption) {
             std::fprintf(stderr, "%s: %s\n%s", name, parsed.error.c_str(),
-                         hostUsage(name, benchProgram.countsPasses).c_str());
+                         programUsage().c_str());
         } else {
             std::fprintf(stderr, "%s: %s (see %s --help)\n", name, parsed.error.c_str(), name);
         }
@@ -120,7 +126,7 @@ int main(int argc, char** argv)
     }
     const HostOptions& options = parsed.options;
     if (options.help) {
-        const std::string usage = hostUsage(name, benchProgram.countsPasses);
+        const std::string usage = programUsage();
         return afterWrite(0, writeAll(STDOUT_FILENO, usage.data(), usage.size()), "standard output");
     }
 

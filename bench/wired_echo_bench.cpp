@@ -31,10 +31,14 @@ void programDivider(int channel, std::uint16_t count)
     board.write(static_cast<std::uint16_t>(0x308 + channel), count >> 8);
 }
 
-void runPasses(benchmark::State& state, std::uint16_t divider)
+void runPasses(benchmark::State& state, std::uint16_t divider, bool portADriven = true)
 {
     board = SimBoard{};
-    board.driveInputs(SimBoard::Inputs::portA, std::make_shared<FixedInput>(0x41));
+    if (portADriven) {
+        board.driveInputs(SimBoard::Inputs::portA, std::make_shared<FixedInput>(0x41));
+    } else {
+        board.ppi().setInputLines(0, 0x41);
+    }
     if (divider != 0) {
         board.wireCounterClock(1, boardLines::counterOutShift);
         programDivider(1, 1000);
@@ -50,11 +54,19 @@ void runPasses(benchmark::State& state, std::uint16_t divider)
     benchmark::DoNotOptimize(board.counterOut(1));
 }
 
+// As echo-test --port-a 0x41 runs it: port A driven, nothing wired.
 void EchoPassUnwired(benchmark::State& state)
 {
     runPasses(state, 0);
 }
 BENCHMARK(EchoPassUnwired);
+
+// Nothing driven at all, as under the keyboard: no source to consult.
+void EchoPassUndriven(benchmark::State& state)
+{
+    runPasses(state, 0, false);
+}
+BENCHMARK(EchoPassUndriven);
 
 // A falling edge of OUT0 every 1000 us: a kHz signal cascaded.
 void EchoPassCascadedBy1000(benchmark::State& state)
@@ -76,5 +88,6 @@ int main(int argc, char** argv)
 {
     return runBenchmarksWithRatios(argc, argv,
                                    {{"EchoPassCascadedBy1000", "EchoPassUnwired", "<= 2x"},
-                                    {"EchoPassCascadedBy2", "EchoPassUnwired", nullptr}});
+                                    {"EchoPassCascadedBy2", "EchoPassUnwired", nullptr},
+                                    {"EchoPassCascadedBy1000", "EchoPassUndriven", nullptr}});
 }

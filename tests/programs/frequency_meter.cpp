@@ -1,8 +1,6 @@
 #include "tests/programs/frequency_meter.h"
 
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 
 #include "board/counter_channel.h"
@@ -11,11 +9,25 @@
 
 namespace {
 
+// Decimal digits only, 1 to max; as dio-walk, for the bare PC has no
+// <charconv>.
 bool parseNumber(const char* text, std::uint32_t max, std::uint32_t& value)
 {
-    const char* end = text + std::strlen(text);
-    const auto [at, error] = std::from_chars(text, end, value);
-    return error == std::errc{} && at == end && value >= 1 && value <= max;
+    std::uint32_t parsed = 0;
+    if (*text == '\0') {
+        return false;
+    }
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+        parsed = parsed * 10 + static_cast<std::uint32_t>(*text - '0');
+        if (parsed > max) {
+            return false;
+        }
+    }
+    value = parsed;
+    return parsed > 0;
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work
 timeout 10 "$prog" --port-a 0x41 --console none --vcd /dev/full 2>"$work/err"
 check "full disk ends the run, exit 1" 1 $?
 check "full disk is one line" "echo-test: --vcd: writing '/dev/full' failed: No space left on device" "$(cat "$work/err")"
+check "no save file made beside the device" no "$([ -e /dev/full.gtkw ] && echo yes || echo no)"
 
 # GTKWave's own reader, where it is installed.
 if command -v vcd2fst >/dev/null; then

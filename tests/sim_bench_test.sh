@@ -92,7 +92,14 @@ check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work
 timeout 10 "$prog" --port-a 0x41 --console none --vcd /dev/full 2>"$work/err"
 check "full disk ends the run, exit 1" 1 $?
 check "full disk is one line" "echo-test: --vcd: writing '/dev/full' failed: No space left on device" "$(cat "$work/err")"
-check "no save file made beside the device" no "$([ -e /dev/full.gtkw ] && echo yes || echo no)"
+# Nor beside any file that is not a regular one: here a pipe of our own.
+mkfifo "$work/pipe"
+cat "$work/pipe" >"$work/piped.vcd" &
+"$prog" --port-a 0x41 --passes 2 --console none --vcd "$work/pipe"
+check "vcd into a pipe exits 0" 0 $?
+wait
+check "no save file beside a pipe" no "$([ -e "$work/pipe.gtkw" ] && echo yes || echo no)"
+check "the waveform came through the pipe" '$version echo-test simulated board $end' "$(head -n1 "$work/piped.vcd")"
 
 # GTKWave's own reader, where it is installed.
 if command -v vcd2fst >/dev/null; then

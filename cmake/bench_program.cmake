@@ -3,7 +3,8 @@
 # and run by every host.
 #
 #   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
-#                     [LIBRARY library] [CHECK function] [COUNTS_PASSES] [TERMINAL_LINES])
+#                     [LIBRARY library] [CHECK function] [COUNTS_PASSES] [TERMINAL_LINES]
+#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text])
 #
 # gives NAME, the Linux program (in build/platform/linux), and with the
 # bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
@@ -15,12 +16,15 @@
 # CHECK, declared in HEADER too: the program's arguments checked and the
 # files it reads named, before the host opens a file it writes
 # (BenchProgram::checkArguments).
+# ARGUMENTS names the program's own arguments in --help's usage line
+# ("[STEP_MS]"), and ARGUMENTS_HELP says what they are, below the options.
 
 set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Writes OUT: the definitions of platform/bench_program.h for one program.
 # Used by the bootable image's own build too. A sixth argument, true,
-# marks a program that talks in lines; a seventh names its CHECK.
+# marks a program that talks in lines; a seventh names its CHECK; an eighth
+# and ninth give ARGUMENTS and ARGUMENTS_HELP.
 function(bench_program_binding out name entry header countsPasses)
   if(countsPasses)
     set(counts true)
@@ -37,11 +41,19 @@ function(bench_program_binding out name entry header countsPasses)
   else()
     set(check nullptr)
   endif()
+  set(arguments "[program arguments]")
+  if(ARGC GREATER 7 AND NOT ARGV7 STREQUAL "")
+    set(arguments "${ARGV7}")
+  endif()
+  set(argumentsHelp "")
+  if(ARGC GREATER 8)
+    set(argumentsHelp "${ARGV8}")
+  endif()
   file(CONFIGURE OUTPUT ${out} CONTENT [[
 #include "platform/bench_program.h"
 #include "@header@"
 
-const BenchProgram benchProgram{"@name@", @counts@, @lines@, @check@};
+const BenchProgram benchProgram{"@name@", @counts@, @lines@, @check@, "@arguments@", "@argumentsHelp@"};
 
 int enterBenchProgram(int argc, char** argv, char** envp)
 {
@@ -51,7 +63,8 @@ int enterBenchProgram(int argc, char** argv, char** envp)
 endfunction()
 
 function(add_bench_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES" "ENTRY;HEADER;LIBRARY;CHECK" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES"
+                        "ENTRY;HEADER;LIBRARY;CHECK;ARGUMENTS;ARGUMENTS_HELP" "SOURCES")
   if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
     message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
   endif()
@@ -59,7 +72,8 @@ function(add_bench_program name)
     set(arg_LIBRARY ${name}_code)
   endif()
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
-  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}" "${arg_CHECK}")
+  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}"
+                        "${arg_CHECK}" "${arg_ARGUMENTS}" "${arg_ARGUMENTS_HELP}")
 
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -38,6 +38,10 @@ struct BenchProgram {
     // check; its entry still checks its arguments, as on a host with no
     // files.
     int (*checkArguments)(int argc, char** argv, ProgramInputs& inputs);
+    // For --help: the program's own arguments in the usage line, and a few
+    // lines (C escapes) saying what they are; empty for none.
+    const char* arguments;
+    const char* argumentsHelp;
 };
 
 extern const BenchProgram benchProgram;

@@ -6,6 +6,7 @@
 Times take ns, us, ms or s (a bare number is in the file's own time units).
 """
 import argparse
+import math
 import re
 import sys
 
@@ -60,16 +61,14 @@ def level_at(changes, time):
 
 
 def nice_step(span):
-    """A round tick spacing giving 5 to 12 ticks."""
-    step = 1.0
-    while span / step > 12:
-        for factor in (2, 2.5, 2):
-            step *= factor
+    """A round tick spacing, 1, 2 or 5 times a power of ten, giving 5 to 12 ticks."""
+    power = math.floor(math.log10(span)) - 1
+    for exponent in (power, power + 1):
+        for factor in (1, 2, 5):
+            step = factor * 10.0 ** exponent
             if span / step <= 12:
-                break
-    while span / step < 5 and step > 1e-30:
-        step /= 2
-    return step
+                return step
+    return 10.0 ** (power + 2)
 
 
 def format_time(seconds):
@@ -93,14 +92,13 @@ def draw(unit, changes, names, start, end, title):
     if title:
         out.append(f'<text x="{label_w}" y="20" font-size="14">{title}</text>')
     step = nice_step((end - start) * unit) / unit
-    tick = start - start % step if start % step else start
     axis_y = top + row_h * len(names) + 5
-    while tick <= end + 1e-9:
-        if tick >= start:
-            out.append(f'<line x1="{x(tick):.1f}" y1="{top - 5}" x2="{x(tick):.1f}" y2="{axis_y}" stroke="#ddd"/>')
-            out.append(f'<text x="{x(tick):.1f}" y="{axis_y + 15}" text-anchor="middle">'
-                       f'{format_time(tick * unit)}</text>')
-        tick += step
+    # Each tick a whole number of steps, so no error builds up along the axis.
+    for k in range(math.ceil(start / step - 1e-9), math.floor(end / step + 1e-9) + 1):
+        tick = k * step
+        out.append(f'<line x1="{x(tick):.1f}" y1="{top - 5}" x2="{x(tick):.1f}" y2="{axis_y}" stroke="#ddd"/>')
+        out.append(f'<text x="{x(tick):.1f}" y="{axis_y + 15}" text-anchor="middle">'
+                   f'{format_time(round(tick * unit, 15))}</text>')
     for row, name in enumerate(names):
         base = top + row * row_h + wave_h + 4
         out.append(f'<text x="5" y="{base - 3}">{name}</text>')

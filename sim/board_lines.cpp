@@ -11,4 +11,35 @@ const char* const names[count] = {
     "out0", "out1", "out2", "gate0", "gate1", "gate2",
 };
 
+namespace {
+
+const char* const clockNames[] = {"clk0", "clk1", "clk2"};
+
+}  // namespace
+
+std::optional<int> pinNamed(std::string_view name)
+{
+    for (int pin = 0; pin < pinCount; ++pin) {
+        if (name == pinName(pin)) {
+            return pin;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* pinName(int pin)
+{
+    return pin < count ? names[pin] : clockNames[pin - clockPinShift];
+}
+
+bool pinDrives(int pin)
+{
+    return pin < digitalInShift || (pin >= counterOutShift && pin < counterGateShift);
+}
+
+bool pinReceives(int pin)
+{
+    return pin < digitalOutShift || (pin >= digitalInShift && pin < counterOutShift) || pin >= counterGateShift;
+}
+
 }  // namespace boardLines

@@ -134,6 +134,11 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
     return parsed;
 }
 
+bool parseScriptTime(std::string_view text, std::uint64_t& ns)
+{
+    return parseTime(text, ns);
+}
+
 ParsedScript loadInputScript(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -145,6 +150,11 @@ ParsedScript loadInputScript(const std::string& path)
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         text.append(buffer, got);
+        if (text.size() > maxScriptBytes) {
+            std::fclose(file);
+            return {{}, path + ": longer than " + std::to_string(maxScriptBytes / 1024) + " KiB, the most a script may be",
+                    true};
+        }
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);

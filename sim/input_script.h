@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,5 +24,11 @@ struct ParsedScript {
 // hex. '#' starts a comment; blank lines are skipped.
 ParsedScript parseInputScript(std::string_view text, std::string_view fileName);
 
-// The same from a file; a file that cannot be read is "FILE: why".
+// The same from a file; a file that cannot be read is "FILE: why". A
+// script is text a person wrote: past maxScriptBytes it is refused, so a
+// device that never ends (/dev/zero) is not read until memory runs out.
+inline constexpr std::size_t maxScriptBytes = 64 * 1024;
 ParsedScript loadInputScript(const std::string& path);
+
+// A TIME as a script's lines give it (150us, 2ms, a bare 0), in ns.
+bool parseScriptTime(std::string_view text, std::uint64_t& ns);

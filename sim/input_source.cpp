@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/sim_board.h"
+
 std::uint8_t ScriptedInput::levelsAt(const SimBoard&, std::uint64_t nowNs)
 {
     while (current_ < steps_.size() && steps_[current_].timeNs <= nowNs) {
@@ -35,10 +37,27 @@ std::uint64_t RampInput::nextChangeAfter(std::uint64_t afterNs) const
     return stepAt_ == never ? never : std::max(stepAt_, afterNs);
 }
 
-void RampInput::readEnded(std::uint64_t endNs)
+bool RampInput::readEnded(std::uint64_t endNs)
 {
     if (stepAt_ != never) {
         ++value_;  // two reads before anyone looked: the first step is due
     }
     stepAt_ = endNs;
+    return true;
+}
+
+std::uint8_t WiredInput::levelsAt(const SimBoard& board, std::uint64_t)
+{
+    std::uint8_t levels = 0xFF;
+    for (const Wire& wire : wires_) {
+        if (!board.drivenLevel(wire.from)) {
+            levels &= static_cast<std::uint8_t>(~(1u << (wire.to - firstPin_)));
+        }
+    }
+    return levels;
+}
+
+bool WiredInput::readsPin(int pin) const
+{
+    return std::any_of(wires_.begin(), wires_.end(), [pin](const Wire& wire) { return wire.from == pin; });
 }

@@ -23,11 +23,16 @@ public:
     // When the lines next change by themselves after afterNs, or never.
     virtual std::uint64_t nextChangeAfter(std::uint64_t) const { return never; }
 
-    // A read of these lines took the bus cycle that ends at endNs.
-    virtual void readEnded(std::uint64_t) {}
+    // A read of these lines took the bus cycle that ends at endNs; true
+    // when that moved the next change.
+    virtual bool readEnded(std::uint64_t) { return false; }
 
     // The lines follow the board's pins, so they change with every write.
     virtual bool followsBoard() const { return false; }
+
+    // The lines follow this pin (a boardLines index), so they change with
+    // its edges too.
+    virtual bool readsPin(int) const { return false; }
 };
 
 class FixedInput : public InputSource {
@@ -52,13 +57,33 @@ private:
     std::size_t current_ = 0;  // steps_[current_ - 1] holds now; 0: none yet
 };
 
+// Wires from the board's own pins to some of a group's lines (bit 0 being
+// the group's first pin); lines no wire reaches float high, and so do those
+// whose source pin is set to input.
+struct Wire {
+    int from;  // pins as boardLines numbers them
+    int to;
+};
+
+class WiredInput : public InputSource {
+public:
+    WiredInput(std::vector<Wire> wires, int firstPin) : wires_(std::move(wires)), firstPin_(firstPin) {}
+    std::uint8_t levelsAt(const SimBoard& board, std::uint64_t nowNs) override;
+    bool followsBoard() const override { return true; }
+    bool readsPin(int pin) const override;
+
+private:
+    std::vector<Wire> wires_;
+    int firstPin_;
+};
+
 // 0x00 first, then one more with every read, wrapping after 0xFF. The lines
 // step on when the read's bus cycle ends, so the read saw the old value.
 class RampInput : public InputSource {
 public:
     std::uint8_t levelsAt(const SimBoard&, std::uint64_t nowNs) override;
     std::uint64_t nextChangeAfter(std::uint64_t afterNs) const override;
-    void readEnded(std::uint64_t endNs) override;
+    bool readEnded(std::uint64_t endNs) override;
 
 private:
     std::uint8_t value_ = 0;

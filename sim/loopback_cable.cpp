@@ -41,22 +41,41 @@ SimBoard::Inputs cableEnd(LoopbackCable cable)
     case LoopbackCable::bToA:
         return SimBoard::Inputs::portA;
     case LoopbackCable::cUpperToLower:
-        return SimBoard::Inputs::portCLower;
+        return SimBoard::Inputs::portC;
     case LoopbackCable::dioOutToIn:
         return SimBoard::Inputs::digitalInputs;
     }
     return SimBoard::Inputs::portA;
 }
 
-std::uint8_t CableInput::levelsAt(const SimBoard& board, std::uint64_t)
+std::vector<Wire> cableWires(LoopbackCable cable)
 {
-    switch (cable_) {
+    int from = boardLines::portBShift;
+    int to = boardLines::portAShift;
+    int lines = 8;
+    switch (cable) {
     case LoopbackCable::bToA:
-        return board.ppi().pins(Ppi8255::portB);
+        break;
     case LoopbackCable::cUpperToLower:
-        return static_cast<std::uint8_t>(board.ppi().pins(Ppi8255::portC) >> 4);
+        from = boardLines::portCShift + 4;
+        to = boardLines::portCShift;
+        lines = 4;
+        break;
     case LoopbackCable::dioOutToIn:
-        return board.digitalRegister().outputLines();
+        from = boardLines::digitalOutShift;
+        to = boardLines::digitalInShift;
+        break;
     }
-    return 0xFF;
+    std::vector<Wire> wires;
+    for (int line = 0; line < lines; ++line) {
+        wires.push_back(Wire{from + line, to + line});
+    }
+    return wires;
+}
+
+CableInput::CableInput(LoopbackCable cable)
+    : WiredInput(cableWires(cable), cable == LoopbackCable::bToA           ? boardLines::portAShift
+                                    : cable == LoopbackCable::cUpperToLower ? boardLines::portCShift
+                                                                            : boardLines::digitalInShift)
+{
 }

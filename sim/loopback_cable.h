@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "sim/input_source.h"
 #include "sim/sim_board.h"
@@ -20,15 +21,12 @@ const char* loopbackCableName(LoopbackCable cable);
 // The input lines a cable drives.
 SimBoard::Inputs cableEnd(LoopbackCable cable);
 
-// A cable's far end: it carries what the source pins carry now, whatever
-// their direction, so a source port set to input drives nothing and the
-// lines float high.
-class CableInput : public InputSource {
-public:
-    explicit CableInput(LoopbackCable cable) : cable_(cable) {}
-    std::uint8_t levelsAt(const SimBoard& board, std::uint64_t nowNs) override;
-    bool followsBoard() const override { return true; }
+// A cable is a set of wires, one a line.
+std::vector<Wire> cableWires(LoopbackCable cable);
 
-private:
-    LoopbackCable cable_;
+// A cable's far end on its own: a source port set to input drives nothing
+// and the lines float high.
+class CableInput : public WiredInput {
+public:
+    explicit CableInput(LoopbackCable cable);
 };

@@ -18,6 +18,9 @@ public:
     void setInputLines(int port, std::uint8_t lines) { inputLines_[port] = lines; }
     std::uint8_t inputLines(int port) const { return inputLines_[port]; }
 
+    // Bits set where the port's pins are inputs.
+    std::uint8_t inputMask(int port) const { return inputMask_[port]; }
+
     // What the pins carry: the output latch where the port drives them, the
     // outside world's lines where it does not.
     std::uint8_t pins(int port) const;

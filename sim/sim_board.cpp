@@ -27,39 +27,70 @@ bool isCounter(std::uint16_t address)
     return address >= ports::counterBase && address <= ports::counterControl;
 }
 
+// The group whose lines a read of this address returns, or -1.
+int groupRead(std::uint16_t address)
+{
+    switch (address) {
+    case ports::ppiPortA:
+        return static_cast<int>(SimBoard::Inputs::portA);
+    case ports::ppiPortB:
+        return static_cast<int>(SimBoard::Inputs::portB);
+    case ports::ppiPortC:
+        return static_cast<int>(SimBoard::Inputs::portC);
+    case ports::digitalRegister:
+        return static_cast<int>(SimBoard::Inputs::digitalInputs);
+    default:
+        return -1;
+    }
+}
+
+// The first pin of a group's lines, as boardLines numbers them.
+int firstPin(std::uint16_t address)
+{
+    switch (address) {
+    case ports::ppiPortA:
+        return boardLines::portAShift;
+    case ports::ppiPortB:
+        return boardLines::portBShift;
+    case ports::ppiPortC:
+        return boardLines::portCShift;
+    default:
+        return boardLines::digitalInShift;
+    }
+}
+
 }  // namespace
 
 void SimBoard::write(std::uint16_t address, std::uint8_t value)
 {
     std::uint64_t accessNs = 0;
     if (watched_) {
-        settleTime();
         accessNs = nowNs();
+        runTo(accessNs);
     }
     if (address == ports::digitalRegister) {
         digitalRegister_.write(value);
     } else if (isPpi(address)) {
         ppi_.write(address - ports::ppiBase, value);
     } else if (isCounter(address)) {
-        catchUpCounters();
+        if (!watched_) {
+            advanceCountersTo(nowNs());
+        }
         counterTimer_.write(address - ports::counterBase, value);
-        countersQuiet_ = false;
     } else if (address < ports::boardFirst || address > ports::boardLast) {
         outsideBoard("write", address);
     }
     // 0x301-0x303: nothing answers there.
     ++busCycles_;
     if (watched_) {
-        afterAccess(accessNs, true);
+        afterWrite(accessNs, isCounter(address));
     }
 }
 
 std::uint8_t SimBoard::read(std::uint16_t address)
 {
-    std::uint64_t accessNs = 0;
     if (watched_) {
-        settleTime();
-        accessNs = nowNs();
+        runTo(nowNs());
     }
     std::uint8_t value = 0xFF;  // an undriven data bus reads high
     if (address == ports::digitalRegister) {
@@ -67,26 +98,41 @@ std::uint8_t SimBoard::read(std::uint16_t address)
     } else if (isPpi(address)) {
         value = ppi_.read(address - ports::ppiBase);
     } else if (isCounter(address)) {
-        catchUpCounters();
+        if (!watched_) {
+            advanceCountersTo(nowNs());
+        }
         value = counterTimer_.read(address - ports::counterBase);
-        countersQuiet_ = false;
     } else if (address < ports::boardFirst || address > ports::boardLast) {
         outsideBoard("read", address);
     }
     ++busCycles_;
     if (watched_) {
-        // A ramp steps on once its read is over.
-        InputSource* source = address == ports::ppiPortA         ? inputs_[0].get()
-                              : address == ports::ppiPortC       ? inputs_[1].get()
-                              : address == ports::digitalRegister ? inputs_[2].get()
-                                                                  : nullptr;
-        if (source != nullptr) {
-            source->readEnded(nowNs());
+        if (!flaky_.empty()) {
+            value = flakyRead(address, value);
         }
-        // A read moves no pin: only inputs that moved at this access, or a
-        // counter edge falling on it, are left to tell.
-        if (settledAtNow_ || !countersQuiet_) {
-            afterAccess(accessNs, false);
+        // A ramp steps on once its read is over. A read moves no pin, so
+        // nothing else is left to tell.
+        const int group = groupRead(address);
+        if (group >= 0 && inputs_[group] != nullptr && inputs_[group]->readEnded(nowNs())) {
+            nextEventKnown_ = false;
+        }
+    }
+    return value;
+}
+
+std::uint8_t SimBoard::flakyRead(std::uint16_t address, std::uint8_t value)
+{
+    const int first = groupRead(address) >= 0 ? firstPin(address) : -1;
+    for (FlakyPin& flaky : flaky_) {
+        const int bit = flaky.pin - first;
+        if (first < 0 || bit < 0 || bit > 7) {
+            continue;
+        }
+        // A contact matters only where the pin is read from outside.
+        const bool input = address == ports::digitalRegister
+                           || ((ppi_.inputMask(address - ports::ppiBase) >> bit) & 1) != 0;
+        if (input && flaky.random() % flaky.oneIn == 0) {
+            value ^= static_cast<std::uint8_t>(1u << bit);
         }
     }
     return value;
@@ -95,11 +141,9 @@ std::uint8_t SimBoard::read(std::uint16_t address)
 void SimBoard::setBusCycle(std::uint32_t nanoseconds)
 {
     // Edges still to be told are timed at the old rate.
-    if (observer_ != nullptr) {
-        settleTime();
-        observe(nowNs());
+    if (watched_) {
+        runTo(nowNs());
     }
-    counterClocks();
     nsAtCycleBase_ = nowNs();
     cycleBase_ = busCycles_;
     busCycleNs_ = nanoseconds;
@@ -107,43 +151,208 @@ void SimBoard::setBusCycle(std::uint32_t nanoseconds)
 
 void SimBoard::setCounterClock(std::uint32_t hertz)
 {
-    if (observer_ != nullptr) {
-        settleTime();
-        observe(nowNs());
+    for (int channel = 0; channel < channels; ++channel) {
+        setChannelClock(channel, hertz);
     }
-    counterClocks();
-    counterClockHz_ = hertz;
+}
+
+void SimBoard::setChannelClock(int channel, std::uint32_t hertz)
+{
+    const std::uint64_t now = nowNs();
+    if (watched_) {
+        runTo(now);
+    } else {
+        advanceCountersTo(now);
+    }
+    ChannelClock& clock = clocks_[channel];
+    // The pulses so far are kept at the old rate.
+    const unsigned __int128 scaled =
+        static_cast<unsigned __int128>(now - clock.baseNs) * clock.hz + clock.baseFraction;
+    clock.baseClocks += static_cast<std::uint64_t>(scaled / nanosecondsPerSecond);
+    clock.baseFraction = static_cast<std::uint64_t>(scaled % nanosecondsPerSecond);
+    clock.baseNs = now;
+    clock.hz = hertz;
+    clock.fitsUpTo = (UINT64_MAX - clock.baseFraction) / std::max<std::uint64_t>(hertz, 1);
+    nextEventKnown_ = false;
 }
 
 std::uint64_t SimBoard::counterClocks()
 {
-    const std::uint64_t cycles = busCycles_ - clockedCycle_;
-    const std::uint64_t perCycle = std::uint64_t{busCycleNs_} * counterClockHz_;  // 1e9 is one pulse
-    clockedCycle_ = busCycles_;
-    if (cycles == 0 || perCycle == 0) {
-        return clocks_;
+    return pulsesAt(0, nowNs());
+}
+
+std::uint64_t SimBoard::pulsesAt(int channel, std::uint64_t timeNs) const
+{
+    const ChannelClock& clock = clocks_[channel];
+    const std::uint64_t elapsed = timeNs - clock.baseNs;
+    if (elapsed <= clock.fitsUpTo) {
+        return clock.baseClocks + (elapsed * clock.hz + clock.baseFraction) / nanosecondsPerSecond;
     }
-    if (cycles <= (UINT64_MAX - clockFraction_) / perCycle) {
-        const std::uint64_t scaled = cycles * perCycle + clockFraction_;
-        clocks_ += scaled / nanosecondsPerSecond;
-        clockFraction_ = scaled % nanosecondsPerSecond;
-    } else {
-        // A long idle stretch at a fast clock: too wide for 64 bits.
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(cycles) * perCycle + clockFraction_;
-        clocks_ += static_cast<std::uint64_t>(scaled / nanosecondsPerSecond);
-        clockFraction_ = static_cast<std::uint64_t>(scaled % nanosecondsPerSecond);
+    // A long idle stretch at a fast clock: too wide for 64 bits.
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(elapsed) * clock.hz + clock.baseFraction;
+    return clock.baseClocks + static_cast<std::uint64_t>(scaled / nanosecondsPerSecond);
+}
+
+// The first time at which the channel's own clock has given this pulse.
+std::uint64_t SimBoard::pulseTimeNs(int channel, std::uint64_t pulse) const
+{
+    const ChannelClock& clock = clocks_[channel];
+    if (clock.hz == 0) {
+        return InputSource::never;
     }
-    return clocks_;
+    const std::uint64_t pulses = pulse - clock.baseClocks;
+    if (pulses < UINT64_MAX / nanosecondsPerSecond) {
+        // The usual case, without 128-bit division.
+        const std::uint64_t need = pulses * nanosecondsPerSecond - clock.baseFraction;
+        const std::uint64_t after = need / clock.hz + (need % clock.hz != 0 ? 1 : 0);
+        return after >= InputSource::never - clock.baseNs ? InputSource::never : clock.baseNs + after;
+    }
+    const unsigned __int128 need = static_cast<unsigned __int128>(pulses) * nanosecondsPerSecond - clock.baseFraction;
+    const unsigned __int128 ns = clock.baseNs + (need + clock.hz - 1) / clock.hz;
+    return ns >= InputSource::never ? InputSource::never : static_cast<std::uint64_t>(ns);
+}
+
+void SimBoard::advanceCountersTo(std::uint64_t timeNs)
+{
+    for (int channel = 0; channel < channels; ++channel) {
+        ChannelClock& clock = clocks_[channel];
+        if (clock.wiredFrom >= 0) {
+            continue;
+        }
+        const std::uint64_t pulses = pulsesAt(channel, timeNs);
+        if (pulses > clock.counted) {
+            counterTimer_.counter(channel).advance(pulses - clock.counted);
+            clock.counted = pulses;
+        }
+    }
+}
+
+std::uint64_t SimBoard::nextEventNs()
+{
+    if (nextEventKnown_) {
+        return nextEventNs_;
+    }
+    std::uint64_t next = InputSource::never;
+    for (int i = 0; i < activeCount_; ++i) {
+        next = std::min(next, inputs_[activeGroups_[i]]->nextChangeAfter(settledNs_));
+    }
+    for (int channel = 0; channel < channels; ++channel) {
+        if (!outMatters_[channel] || clocks_[channel].wiredFrom >= 0) {
+            continue;
+        }
+        const std::uint64_t clocks = counterTimer_.counter(channel).clocksToOutChange();
+        if (clocks != 0) {
+            next = std::min(next, pulseTimeNs(channel, clocks_[channel].counted + clocks));
+        }
+    }
+    nextEventNs_ = next;
+    nextEventKnown_ = true;
+    return next;
+}
+
+void SimBoard::runTo(std::uint64_t timeNs)
+{
+    for (std::uint64_t next = nextEventNs(); next <= timeNs; next = nextEventNs()) {
+        advanceCountersTo(next);
+        settleInputs(next);
+        if (observer_ != nullptr) {
+            observe(next);
+        }
+        settledNs_ = next;
+        nextEventKnown_ = false;
+    }
+    // Nothing happens before the next event: the counters may run on
+    // unwatched, and the time a change is looked for from stays.
+    advanceCountersTo(timeNs);
+    settledNs_ = std::max(settledNs_, timeNs);
+}
+
+bool SimBoard::settleInputs(std::uint64_t timeNs)
+{
+    // Wires never loop through the counters, so each round settles at
+    // least one more counter; a round that moved nothing ends it.
+    bool countersMoved = false;
+    for (int round = 0; round <= channels; ++round) {
+        bool moved = false;
+        for (int i = 0; i < activeCount_; ++i) {
+            const int group = activeGroups_[i];
+            moved = applyInputs(group, inputs_[group]->levelsAt(*this, timeNs)) || moved;
+        }
+        for (int channel = 0; channel < channels; ++channel) {
+            ChannelClock& clock = clocks_[channel];
+            if (clock.wiredFrom < 0) {
+                continue;
+            }
+            const bool level = drivenLevel(clock.wiredFrom);
+            if (level != clock.lastLevel) {
+                clock.lastLevel = level;
+                if (!level) {
+                    // The 8254 counts on CLK's falling edge.
+                    counterTimer_.counter(channel).advance(1);
+                    moved = true;
+                }
+            }
+        }
+        if (!moved) {
+            break;
+        }
+        countersMoved = true;
+    }
+    return countersMoved;
+}
+
+// True when a counter may have changed.
+bool SimBoard::applyInputs(int group, std::uint8_t levels)
+{
+    switch (static_cast<Inputs>(group)) {
+    case Inputs::portA:
+        ppi_.setInputLines(Ppi8255::portA, levels);
+        return false;
+    case Inputs::portB:
+        ppi_.setInputLines(Ppi8255::portB, levels);
+        return false;
+    case Inputs::portC:
+        ppi_.setInputLines(Ppi8255::portC, levels);
+        return false;
+    case Inputs::digitalInputs:
+        digitalRegister_.setInputLines(levels);
+        return false;
+    default: {
+        Pit8254Counter& counter = counterTimer_.counter(group - static_cast<int>(Inputs::gate0));
+        const bool level = (levels & 1) != 0;
+        if (counter.gate() == level) {
+            return false;
+        }
+        counter.setGate(level);
+        return true;
+    }
+    }
+}
+
+void SimBoard::afterWrite(std::uint64_t accessNs, bool toCounters)
+{
+    // A counter write may move OUT at once, and wires from it with it. The
+    // next event moves only when a counter did.
+    if (((followsBoard_ || toCounters) && settleInputs(accessNs)) || toCounters) {
+        nextEventKnown_ = false;
+    }
+    if (observer_ != nullptr) {
+        observe(accessNs);
+    }
 }
 
 void SimBoard::setCounterGate(int channel, bool level)
 {
     if (watched_) {
-        settleTime();
+        runTo(nowNs());
+    } else {
+        advanceCountersTo(nowNs());
     }
-    catchUpCounters();
     counterTimer_.counter(channel).setGate(level);
-    countersQuiet_ = false;
+    nextEventKnown_ = false;
+    if (watched_) {
+        settleInputs(nowNs());
+    }
     if (observer_ != nullptr) {
         observe(nowNs());
     }
@@ -151,57 +360,141 @@ void SimBoard::setCounterGate(int channel, bool level)
 
 bool SimBoard::counterOut(int channel)
 {
-    catchUpCounters();
+    // Watched, every edge up to now is told at its own time first.
+    if (watched_) {
+        runTo(nowNs());
+    } else {
+        advanceCountersTo(nowNs());
+    }
     return counterTimer_.counter(channel).out();
-}
-
-void SimBoard::catchUpCounters()
-{
-    const std::uint64_t now = counterClocks();
-    counterTimer_.advance(now - counterTimerClocks_);
-    counterTimerClocks_ = now;
 }
 
 void SimBoard::driveInputs(Inputs inputs, std::shared_ptr<InputSource> source)
 {
-    inputs_[static_cast<int>(inputs)] = std::move(source);
-    followsBoard_ = false;
-    bool driven = false;
-    for (const std::shared_ptr<InputSource>& each : inputs_) {
-        driven = driven || each != nullptr;
-        followsBoard_ = followsBoard_ || (each != nullptr && each->followsBoard());
+    if (watched_) {
+        runTo(nowNs());
     }
-    watched_ = driven || observer_ != nullptr;
+    inputs_[static_cast<int>(inputs)] = std::move(source);
+    rethink();
     settleInputs(nowNs());
+}
+
+void SimBoard::wireCounterClock(int channel, int pin)
+{
+    if (watched_) {
+        runTo(nowNs());
+    } else {
+        advanceCountersTo(nowNs());
+    }
+    ChannelClock& clock = clocks_[channel];
+    if (clock.wiredFrom >= 0 && pin < 0) {
+        // Its own clock takes over from here.
+        clock.counted = pulsesAt(channel, nowNs());
+    }
+    clock.wiredFrom = pin;
+    clock.lastLevel = pin < 0 || drivenLevel(pin);
+    rethink();
+}
+
+void SimBoard::makeFlaky(int pin, std::uint32_t oneIn, std::uint64_t seed)
+{
+    flaky_.push_back(FlakyPin{pin, oneIn, std::mt19937_64(seed)});
+    rethink();
 }
 
 void SimBoard::setObserver(LineObserver* observer)
 {
-    observer_ = observer;
-    watched_ = observer_ != nullptr;
-    for (const std::shared_ptr<InputSource>& each : inputs_) {
-        watched_ = watched_ || each != nullptr;
+    if (watched_) {
+        runTo(nowNs());
+    } else {
+        advanceCountersTo(nowNs());
     }
+    observer_ = observer;
+    rethink();
     if (observer_ != nullptr) {
         settleInputs(nowNs());
-        observedNs_ = nowNs();
-        observedLines_ = lines();
-        observer_->linesChanged(observedNs_, observedLines_);
+        observedLines_ = linesAsTheyStand();
+        observer_->linesChanged(nowNs(), observedLines_);
     }
+}
+
+// Which road an access takes, and which counters' edges are events.
+void SimBoard::rethink()
+{
+    activeCount_ = 0;
+    followsBoard_ = false;
+    for (int group = 0; group < inputGroups; ++group) {
+        if (inputs_[group] != nullptr) {
+            activeGroups_[activeCount_++] = group;
+            followsBoard_ = followsBoard_ || inputs_[group]->followsBoard();
+        }
+    }
+    bool clockWired = false;
+    for (int channel = 0; channel < channels; ++channel) {
+        outMatters_[channel] = observer_ != nullptr;
+        clockWired = clockWired || clocks_[channel].wiredFrom >= 0;
+    }
+    // A wire from OUT makes that counter's edges events; any wired clock
+    // follows the pins at every write.
+    for (int i = 0; i < activeCount_; ++i) {
+        for (int channel = 0; channel < channels; ++channel) {
+            outMatters_[channel] = outMatters_[channel]
+                                   || inputs_[activeGroups_[i]]->readsPin(boardLines::counterOutShift + channel);
+        }
+    }
+    for (const ChannelClock& clock : clocks_) {
+        if (clock.wiredFrom >= boardLines::counterOutShift && clock.wiredFrom < boardLines::counterGateShift) {
+            outMatters_[clock.wiredFrom - boardLines::counterOutShift] = true;
+        }
+    }
+    // A clock from OUT moves at OUT's edges, which are events; one from a
+    // port or digital output moves with writes.
+    for (const ChannelClock& clock : clocks_) {
+        followsBoard_ = followsBoard_ || (clock.wiredFrom >= 0 && clock.wiredFrom < boardLines::counterOutShift);
+    }
+    const bool wasWatched = watched_;
+    watched_ = activeCount_ > 0 || observer_ != nullptr || clockWired || !flaky_.empty();
+    if (watched_ && !wasWatched) {
+        settledNs_ = nowNs();
+    }
+    nextEventKnown_ = false;
 }
 
 void SimBoard::observeUntilNow()
 {
     if (observer_ != nullptr) {
-        settleTime();
+        runTo(nowNs());
         observe(nowNs());
     }
 }
 
 std::uint64_t SimBoard::lines()
 {
-    catchUpCounters();
+    if (watched_) {
+        runTo(nowNs());
+    } else {
+        advanceCountersTo(nowNs());
+    }
     return linesAsTheyStand();
+}
+
+bool SimBoard::drivenLevel(int pin) const
+{
+    if (pin < boardLines::digitalOutShift) {
+        const int port = pin / 8;
+        const int bit = pin % 8;
+        if (((ppi_.inputMask(port) >> bit) & 1) != 0) {
+            return true;
+        }
+        return ((ppi_.pins(port) >> bit) & 1) != 0;
+    }
+    if (pin < boardLines::digitalInShift) {
+        return ((digitalRegister_.outputLines() >> (pin - boardLines::digitalOutShift)) & 1) != 0;
+    }
+    if (pin >= boardLines::counterOutShift && pin < boardLines::counterGateShift) {
+        return counterTimer_.counter(pin - boardLines::counterOutShift).out();
+    }
+    return true;
 }
 
 std::uint64_t SimBoard::linesAsTheyStand() const
@@ -219,112 +512,11 @@ std::uint64_t SimBoard::linesAsTheyStand() const
            | std::uint64_t{digitalRegister_.read()} << boardLines::digitalInShift | counterPins;
 }
 
-void SimBoard::settleInputs(std::uint64_t nowNs)
-{
-    if (inputs_[0] != nullptr) {
-        ppi_.setInputLines(Ppi8255::portA, inputs_[0]->levelsAt(*this, nowNs));
-    }
-    if (inputs_[1] != nullptr) {
-        const std::uint8_t lower = inputs_[1]->levelsAt(*this, nowNs) & 0x0F;
-        ppi_.setInputLines(Ppi8255::portC, static_cast<std::uint8_t>((ppi_.inputLines(Ppi8255::portC) & 0xF0) | lower));
-    }
-    if (inputs_[2] != nullptr) {
-        digitalRegister_.setInputLines(inputs_[2]->levelsAt(*this, nowNs));
-    }
-}
-
-std::uint32_t SimBoard::inputLevels() const
-{
-    return std::uint32_t{ppi_.inputLines(Ppi8255::portA)} | std::uint32_t{ppi_.inputLines(Ppi8255::portC)} << 8
-           | std::uint32_t{digitalRegister_.read()} << 16;
-}
-
-void SimBoard::settleTime()
-{
-    const std::uint64_t now = nowNs();
-    if (observer_ == nullptr) {
-        settleInputs(now);
-        return;
-    }
-    // Every change between the last access and this one, in time order: a
-    // script's steps, a ramp's step, the counters' edges.
-    for (;;) {
-        std::uint64_t sourceNs = InputSource::never;
-        for (const std::shared_ptr<InputSource>& each : inputs_) {
-            if (each != nullptr) {
-                sourceNs = std::min(sourceNs, each->nextChangeAfter(observedNs_));
-            }
-        }
-        std::uint64_t clocks = 0;
-        const std::uint64_t counterNs = nextCounterChangeNs(clocks);
-        const std::uint64_t next = std::min(sourceNs, counterNs);
-        if (next > now) {
-            break;
-        }
-        if (counterNs <= sourceNs) {
-            counterTimer_.advance(clocks);
-            counterTimerClocks_ += clocks;
-        }
-        settleInputs(next);
-        observe(next);
-    }
-    if (!countersQuiet_) {
-        catchUpCounters();  // no edge is left before now
-    }
-    const std::uint32_t before = inputLevels();
-    settleInputs(now);
-    settledAtNow_ = inputLevels() != before;
-    // What changed at now itself is told with the access, or by
-    // observeUntilNow().
-}
-
-void SimBoard::afterAccess(std::uint64_t accessNs, bool wrote)
-{
-    if (wrote && followsBoard_) {
-        settleInputs(accessNs);
-    }
-    if (observer_ != nullptr) {
-        observe(accessNs);
-    }
-}
-
 void SimBoard::observe(std::uint64_t timeNs)
 {
-    observedNs_ = timeNs;
     const std::uint64_t now = linesAsTheyStand();
     if (now != observedLines_) {
         observedLines_ = now;
         observer_->linesChanged(timeNs, now);
     }
-}
-
-// The time of the first OUT edge the counters have not yet run to, if it
-// lies before now; clocksToIt is how far they must run to reach it.
-std::uint64_t SimBoard::nextCounterChangeNs(std::uint64_t& clocksToIt)
-{
-    if (countersQuiet_) {
-        return InputSource::never;
-    }
-    const std::uint64_t nowClocks = counterClocks();
-    std::uint64_t first = 0;
-    for (int channel = 0; channel < Pit8254::channels; ++channel) {
-        const std::uint64_t clocks = counterTimer_.counter(channel).clocksToOutChange();
-        if (clocks != 0 && (first == 0 || clocks < first)) {
-            first = clocks;
-        }
-    }
-    if (first == 0) {
-        countersQuiet_ = true;
-        return InputSource::never;
-    }
-    if (first > nowClocks - counterTimerClocks_) {
-        return InputSource::never;
-    }
-    clocksToIt = first;
-    // The pulse came when the clock's count passed it: as long before now
-    // as the pulses and the fraction since then take at this rate.
-    const std::uint64_t pulsesSince = nowClocks - (counterTimerClocks_ + first);
-    const unsigned __int128 since =
-        (static_cast<unsigned __int128>(pulsesSince) * nanosecondsPerSecond + clockFraction_) / counterClockHz_;
-    return nowNs() - static_cast<std::uint64_t>(since);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "sim/board_lines.h"
 #include "sim/digital_register.h"
@@ -12,18 +14,21 @@
 // The whole board at 0x300-0x30B. An access anywhere else is a bug in the
 // program, not something a board would see, so it aborts.
 //
-// The board keeps virtual time: every access is one bus cycle, and the
-// counter/timer's CLK runs at its own rate against it. The counters are
-// brought up to date only when something looks at them, so an access that
-// does not touch them costs one increment.
+// The board keeps virtual time: every access is one bus cycle, and each
+// counter's CLK runs at its own rate against it. The counters are brought up
+// to date only when something looks at them, so an access that does not
+// touch them costs one increment.
 //
-// Input lines can be driven from outside (a fixed byte, a script, a ramp, a
-// loopback cable), and an observer can be told of every change of every
-// line at its virtual time; with neither, an access costs what it did.
+// Input lines can be driven from outside (a fixed byte, a script, a ramp,
+// wires from the board's own pins), and an observer can be told of every
+// change of every line at its virtual time; with neither, an access costs
+// what it did. With them, the board works through what happens in time
+// order, but only when the next thing is due.
 class SimBoard {
 public:
-    // The groups of input lines something outside can drive.
-    enum class Inputs { portA, portCLower, digitalInputs };
+    // The groups of input lines something outside can drive: a port's eight
+    // lines, the digital register's inputs, or one counter's GATE (bit 0).
+    enum class Inputs { portA, portB, portC, digitalInputs, gate0, gate1, gate2 };
     static constexpr std::uint32_t defaultBusCycleNs = 1000;
     static constexpr std::uint32_t defaultCounterClockHz = 1000000;
 
@@ -39,6 +44,15 @@ public:
     // them as they stand. A copy of the board shares its sources.
     void driveInputs(Inputs inputs, std::shared_ptr<InputSource> source);
 
+    // The counter counts the falling edges of a pin (a boardLines index)
+    // in place of its own clock; -1 gives it its own clock back. Wires must
+    // not loop through the counters: an edge would have no time to settle.
+    void wireCounterClock(int channel, int pin);
+
+    // A pin read from a port or the digital register gives its wrong level
+    // once in oneIn reads on average, the same reads for the same seed.
+    void makeFlaky(int pin, std::uint32_t oneIn, std::uint64_t seed);
+
     // Told every line's level now, then each change at its time, up to the
     // last access; observeUntilNow() covers the time since. One observer
     // at most, nullptr for none.
@@ -47,6 +61,10 @@ public:
 
     // Every line now, laid out as boardLines says.
     std::uint64_t lines();
+
+    // The level a wire from this pin carries now: an output's level; a port
+    // line set to input drives nothing, so the far end floats high.
+    bool drivenLevel(int pin) const;
 
     // Virtual time: the bus cycles so far at their lengths.
     std::uint64_t nowNs() const { return nsAtCycleBase_ + (busCycles_ - cycleBase_) * busCycleNs_; }
@@ -58,9 +76,10 @@ public:
     // Rates take effect from now on; a clock of 0 Hz stops CLK.
     void setBusCycle(std::uint32_t nanoseconds);
     std::uint32_t busCycleNs() const { return busCycleNs_; }
-    void setCounterClock(std::uint32_t hertz);
+    void setCounterClock(std::uint32_t hertz);  // every channel's
+    void setChannelClock(int channel, std::uint32_t hertz);
 
-    // CLK pulses since power-up.
+    // Channel 0's own CLK pulses since power-up.
     std::uint64_t counterClocks();
 
     // The counter/timer's pins as the bench sees them now. GATE is high
@@ -69,42 +88,65 @@ public:
     bool counterOut(int channel);
 
 private:
-    static constexpr int inputGroups = 3;
+    static constexpr int inputGroups = 7;
+    static constexpr int channels = Pit8254::channels;
 
-    void catchUpCounters();
-    // Before an access: inputs and, when observed, every change up to now.
-    void settleTime();
-    void settleInputs(std::uint64_t nowNs);
-    std::uint32_t inputLevels() const;
-    void afterAccess(std::uint64_t accessNs, bool wrote);
+    // A channel's CLK: its own rate, kept as the pulses at a base time and
+    // the part of a pulse left over (in 1e-9 pulse), or a wired pin.
+    struct ChannelClock {
+        std::uint32_t hz = defaultCounterClockHz;
+        std::uint64_t baseNs = 0;
+        std::uint64_t baseClocks = 0;
+        std::uint64_t baseFraction = 0;
+        std::uint64_t fitsUpTo = UINT64_MAX / defaultCounterClockHz;  // elapsed ns up to which 64 bits do
+        std::uint64_t counted = 0;  // own pulses the counter has run
+        int wiredFrom = -1;
+        bool lastLevel = true;
+    };
+
+    struct FlakyPin {
+        int pin;
+        std::uint32_t oneIn;
+        std::mt19937_64 random;
+    };
+
+    std::uint64_t pulsesAt(int channel, std::uint64_t timeNs) const;
+    std::uint64_t pulseTimeNs(int channel, std::uint64_t pulse) const;
+    void advanceCountersTo(std::uint64_t timeNs);
+    // Everything up to timeNs in time order: scripts' steps, counter edges
+    // and what the wires carry from them, each told at its time.
+    void runTo(std::uint64_t timeNs);
+    std::uint64_t nextEventNs();
+    // The driven lines at timeNs, wires followed until they stand still;
+    // true when a counter moved (a GATE or a CLK edge).
+    bool settleInputs(std::uint64_t timeNs);
+    bool applyInputs(int group, std::uint8_t levels);
+    void afterWrite(std::uint64_t accessNs, bool toCounters);
     void observe(std::uint64_t timeNs);
     std::uint64_t linesAsTheyStand() const;
-    std::uint64_t nextCounterChangeNs(std::uint64_t& clocksToIt);
+    std::uint8_t flakyRead(std::uint16_t address, std::uint8_t value);
+    void rethink();
 
     std::shared_ptr<InputSource> inputs_[inputGroups];
-    bool watched_ = false;       // sources or an observer: the slow road
-    bool followsBoard_ = false;  // a cable: the lines follow every write
+    int activeGroups_[inputGroups] = {};
+    int activeCount_ = 0;
+    bool watched_ = false;       // sources, wires or an observer: the slow road
+    bool followsBoard_ = false;  // wires: the lines follow every write
+    bool outMatters_[channels] = {};  // a channel's edges are watched or wired on
     LineObserver* observer_ = nullptr;
-    std::uint64_t observedNs_ = 0;     // changes up to here are told
     std::uint64_t observedLines_ = 0;  // as last told
-    bool settledAtNow_ = true;  // inputs moved when the last access settled time
-    // No counter's OUT can change before the next counter access or GATE
-    // edge, so an observed access need not run them.
-    bool countersQuiet_ = false;
+    std::uint64_t settledNs_ = 0;      // everything up to here is done
+    std::uint64_t nextEventNs_ = 0;
+    bool nextEventKnown_ = false;
+    std::vector<FlakyPin> flaky_;
 
     Ppi8255 ppi_;
     DigitalRegister digitalRegister_;
     Pit8254 counterTimer_;
+    ChannelClock clocks_[channels];
 
     std::uint64_t busCycles_ = 0;  // accesses and idle cycles so far: now
     std::uint32_t busCycleNs_ = defaultBusCycleNs;
     std::uint64_t cycleBase_ = 0;  // the bus cycle length changed at this cycle,
     std::uint64_t nsAtCycleBase_ = 0;  // at this virtual time
-    std::uint32_t counterClockHz_ = defaultCounterClockHz;
-    // CLK pulses counted up to busCycle clockedCycle_, with the part of a
-    // pulse left over in units of 1e-9 pulse.
-    std::uint64_t clockedCycle_ = 0;
-    std::uint64_t clocks_ = 0;
-    std::uint64_t clockFraction_ = 0;
-    std::uint64_t counterTimerClocks_ = 0;  // how far the counters have run
 };

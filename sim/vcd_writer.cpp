@@ -25,7 +25,9 @@ void appendLevel(std::string& out, std::uint64_t lines, int bit)
 void VcdWriter::writeHeader(std::uint64_t lines)
 {
     std::string header;
-    header += "$version echo-test simulated board $end\n$timescale 1ns $end\n$scope module board $end\n";
+    header += "$version ";
+    header += program_;
+    header += " simulated board $end\n$timescale 1ns $end\n$scope module board $end\n";
     for (int bit = 0; bit < boardLines::count; ++bit) {
         header += "$var wire 1 ";
         header += wireId(bit);
@@ -98,6 +100,22 @@ void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
         writeHeader(lines);
         return;
     }
+    if (full_) {
+        return;
+    }
+    // The longest time line, the levels, and room for the end's time.
+    constexpr std::uint64_t timeLine = 22;
+    const auto changes = static_cast<std::uint64_t>(__builtin_popcountll(lines ^ lines_));
+    if (bytesWritten() + 2 * timeLine + 3 * changes > maxBytes_) {
+        // The levels held up to this change: the dump ends there.
+        writeTime(timeNs);
+        flush();
+        full_ = true;
+        if (sizeReached_ != nullptr) {
+            sizeReached_();
+        }
+        return;
+    }
     writeTime(timeNs);
     // Three bytes a line, built on the stack and appended at once.
     char levels[3 * boardLines::count];
@@ -118,7 +136,7 @@ bool VcdWriter::finish(std::uint64_t endNs)
         writeHeader(lines_);
         started_ = true;
     }
-    if (endNs > lastTimeNs_) {
+    if (endNs > lastTimeNs_ && !full_) {
         writeTime(endNs);
     }
     flush();

@@ -17,7 +17,8 @@ class VcdWriter : public LineObserver {
 public:
     // Writes nothing until the first change arrives; that one is the dump
     // of every line's starting level.
-    explicit VcdWriter(std::FILE* file) : file_(file) {}
+    // `program` is named in the dump's $version.
+    explicit VcdWriter(std::FILE* file, const char* program = "echo-test") : file_(file), program_(program) {}
 
     void linesChanged(std::uint64_t timeNs, std::uint64_t lines) override;
 
@@ -26,7 +27,19 @@ public:
     using WriteFailed = void (*)(int error);
     void setWriteFailed(WriteFailed failed) { writeFailed_ = failed; }
 
-    // Ends the dump at endNs (so a viewer shows the last levels up to
+    // The dump stays within maxBytes, its end included: the change that
+    // would pass it is not written, nor any after it, and `reached` is
+    // called once (it may throw to end the run).
+    using SizeReached = void (*)();
+    void setSizeLimit(std::uint64_t maxBytes, SizeReached reached)
+    {
+        maxBytes_ = maxBytes;
+        sizeReached_ = reached;
+    }
+    bool full() const { return full_; }
+    std::uint64_t lastTimeNs() const { return lastTimeNs_; }
+
+    // Ends the dump at endNs (or at its last change when it is full) (so a viewer shows the last levels up to
     // there) and flushes it. False if any write failed.
     bool finish(std::uint64_t endNs);
 
@@ -48,6 +61,10 @@ private:
     static constexpr std::size_t room = flushAt + 4096;
 
     std::FILE* file_;
+    const char* program_;
+    std::uint64_t maxBytes_ = UINT64_MAX;
+    SizeReached sizeReached_ = nullptr;
+    bool full_ = false;
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(room);
     std::size_t used_ = 0;
     bool started_ = false;

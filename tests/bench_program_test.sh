@@ -60,7 +60,8 @@ done
 check "--passes is echo-test's alone" 2 $?
 check "... and named" 1 "$(head -n1 "$work/err" | grep -c "^dio-walk: unknown option '--passes'")"
 "$dio_walk" --help >"$work/out"
-check "help names the program" 1 "$(grep -c '^usage: dio-walk \[options\] \[--\] \[program arguments\]' "$work/out")"
+check "help names the program and its argument" 1 "$(grep -c '^usage: dio-walk \[options\] \[--\] \[STEP_MS\]$' "$work/out")"
+check "help says what STEP_MS is" 2 "$(grep -cE '^  STEP_MS  |1-60000 ms; default 100' "$work/out")"
 
 # Keys and lines from a pipe; the end of input ends the program.
 printf 'a\001' | "$key_report" one -- two >"$work/out"

@@ -332,5 +332,13 @@ check "failed waveform write: one line" "board-shell: --vcd: writing '$work/limi
 check "failed waveform write: the script ends there" "" "$(out)"
 rm -f "$work/limited.vcd"
 
+# Its own help: SCRIPT named and said, and no keyboard promised for port A
+# (the keyboard types commands).
+"$shell" --help >"$work/out"
+check "help: exit 0" 0 $?
+check "help: usage names SCRIPT" 1 "$(grep -c '^usage: board-shell \[options\] \[--\] \[SCRIPT\]$' "$work/out")"
+check "help: says what SCRIPT is" 1 "$(grep -c '^  SCRIPT  .*board-shell commands' "$work/out")"
+check "help: the keyboard does not drive port A" 0 "$(grep -c 'the keyboard on a terminal' "$work/out")"
+
 echo "$((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

@@ -126,6 +126,72 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
     }
 }
 
+// The breadboard's options: wires by pin name, ports B and C, a GATE and a
+// clock per channel, flaky pins, and the records' limits.
+TEST(HostOptions, BreadboardOptions)
+{
+    const ParsedOptions p =
+        parse({"--wire", "out0:clk1", "--wire", "pb0:gate0", "--port-b", "0x5A", "--port-c", "ramp", "--gate", "1",
+               "g.txt", "--gate", "2", "0", "--clock", "2", "3579545", "--flaky", "pa3:1/10:7", "--flaky", "di0:1/2",
+               "--until", "150us", "--vcd-max", "64K", "--trace-time", "prog-arg"});
+    ASSERT_EQ(p.error, "");
+    const HostOptions& o = p.options;
+    ASSERT_EQ(o.wires.size(), 2u);
+    EXPECT_EQ(o.wires[0].from, boardLines::counterOutShift);
+    EXPECT_EQ(o.wires[0].to, boardLines::clockPinShift + 1);
+    EXPECT_EQ(o.wires[1].from, boardLines::portBShift);
+    EXPECT_EQ(o.wires[1].to, boardLines::counterGateShift);
+    EXPECT_EQ(o.portB.byte, 0x5A);
+    EXPECT_TRUE(o.portC.ramp);
+    EXPECT_FALSE(o.gate[0].given());
+    EXPECT_EQ(o.gate[1].script, "g.txt");
+    EXPECT_EQ(o.gate[2].byte, 0);
+    EXPECT_FALSE(o.channelClockHz[0]);
+    EXPECT_EQ(o.channelClockHz[2], 3579545u);
+    ASSERT_EQ(o.flaky.size(), 2u);
+    EXPECT_EQ(o.flaky[0].pin, boardLines::portAShift + 3);
+    EXPECT_EQ(o.flaky[0].oneIn, 10u);
+    EXPECT_EQ(o.flaky[0].seed, 7u);
+    EXPECT_EQ(o.flaky[1].pin, boardLines::digitalInShift);
+    EXPECT_EQ(o.flaky[1].seed, 1u) << "the default seed";
+    EXPECT_EQ(o.untilNs, 150000u);
+    EXPECT_EQ(o.vcdMaxBytes, 65536u);
+    EXPECT_TRUE(o.traceTime);
+    EXPECT_EQ(p.programArguments, 27);
+    EXPECT_EQ(parse({}).options.vcdMaxBytes, std::uint64_t{1} << 30);
+    EXPECT_EQ(parse({"--vcd-max", "2G"}).options.vcdMaxBytes, std::uint64_t{2} << 30);
+    EXPECT_EQ(parse({"--vcd-max", "5000"}).options.vcdMaxBytes, 5000u);
+
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+    } const cases[] = {
+        {{"--wire", "out0"}, "--wire: 'out0' is not FROM:TO"},
+        {{"--wire", "out3:clk0"}, "--wire: 'out3:clk0' is not FROM:TO"},
+        {{"--wire", "gate0:pa0"}, "--wire 'gate0:pa0': gate0 drives nothing"},
+        {{"--wire", "pa0:do1"}, "--wire 'pa0:do1': do1 is driven by the board"},
+        {{"--port-b", "256"}, "--port-b: '256' is not a byte"},
+        {{"--gate", "1"}, "--gate: expected N VALUE|FILE"},
+        {{"--gate", "3", "1"}, "--gate: '3' is not a counter channel"},
+        {{"--gate", "01", "1"}, "--gate: '01' is not a counter channel"},
+        {{"--gate", "0", "2"}, "--gate: '2' is not a GATE level"},
+        {{"--clock", "0", "0"}, "--clock: '0' is not a clock rate"},
+        {{"--clock", "1", "10000001"}, "--clock: '10000001' is not a clock rate"},
+        {{"--flaky", "pa0:1/0"}, "--flaky: 'pa0:1/0' is not PIN:1/N"},
+        {{"--flaky", "pa0:2/3"}, "--flaky: 'pa0:2/3' is not PIN:1/N"},
+        {{"--flaky", "out0:1/3"}, "--flaky: 'out0:1/3' is not PIN:1/N"},
+        {{"--flaky", "pa0:1/3:x"}, "--flaky: 'pa0:1/3:x' is not PIN:1/N"},
+        {{"--until", "10"}, "--until: '10' is not a time"},
+        {{"--until", "1.5ms"}, "--until: '1.5ms' is not a time"},
+        {{"--vcd-max", "1K"}, "--vcd-max: '1K' is not a size of 4K or more"},
+        {{"--vcd-max", "lots"}, "--vcd-max: 'lots' is not a size"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions bad = parse(c.words);
+        EXPECT_EQ(bad.error.rfind(c.error, 0), 0u) << "got: " << bad.error;
+    }
+}
+
 // The program's own arguments begin after "--" or at the first word that is
 // no option; the host reads nothing from there on.
 TEST(HostOptions, ProgramArgumentsFollowTheHostsOptions)

@@ -92,6 +92,14 @@ check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work
 timeout 10 "$prog" --port-a 0x41 --console none --vcd /dev/full 2>"$work/err"
 check "full disk ends the run, exit 1" 1 $?
 check "full disk is one line" "echo-test: --vcd: writing '/dev/full' failed: No space left on device" "$(cat "$work/err")"
+# Nor beside any file that is not a regular one: here a pipe of our own.
+mkfifo "$work/pipe"
+cat "$work/pipe" >"$work/piped.vcd" &
+"$prog" --port-a 0x41 --passes 2 --console none --vcd "$work/pipe"
+check "vcd into a pipe exits 0" 0 $?
+wait
+check "no save file beside a pipe" no "$([ -e "$work/pipe.gtkw" ] && echo yes || echo no)"
+check "the waveform came through the pipe" '$version echo-test simulated board $end' "$(head -n1 "$work/piped.vcd")"
 
 # GTKWave's own reader, where it is installed.
 if command -v vcd2fst >/dev/null; then
@@ -107,6 +115,23 @@ check "svg drawn" 0 $?
 check "svg has two waves" 2 "$(grep -c '<polyline' "$work/echo.svg")"
 python3 "$svg" "$work/echo.vcd" --lines nosuch -o "$work/x.svg" 2>"$work/err"
 check "svg unknown line exits 1" 1 $?
+
+# The README's two commands, run as they stand there, draw the picture it
+# shows.
+readme=$(dirname "$0")/../README.md
+run=$(grep -m1 '^    echo-test --port-a 0x41 --passes 4 --console none --vcd echo.vcd$' "$readme")
+draw=$(grep -m1 -A1 '^    scripts/vcd-to-svg.py echo.vcd ' "$readme" | sed 's/ \\$//' | tr -d '\n')
+check "README has the commands" yes "$([ -n "$run" ] && [ -n "$draw" ] && echo yes)"
+rm -f "$work/echo.vcd" "$work/echo.svg"
+(
+    cd "$work" || exit 1
+    eval "\"$prog\" ${run#    echo-test }" && eval "python3 \"$svg\" ${draw#    scripts/vcd-to-svg.py }"
+)
+check "README's commands run" 0 $?
+check "README's commands draw docs/echo-first-passes.svg" same \
+    "$(cmp -s "$work/echo.svg" "$(dirname "$0")/../docs/echo-first-passes.svg" && echo same)"
+check "ticks at round times" "0 ns 1 us 2 us 3 us 4 us 5 us 6 us 7 us 8 us 9 us 10 us 11 us 12 us" \
+    "$(grep -o '>[0-9.]* [nu]*s<' "$work/echo.svg" | tr -d '<>' | paste -sd' ')"
 
 if [ $failures -ne 0 ]; then
     echo "$failures checks failed"

@@ -86,7 +86,15 @@ void waitMicroseconds(std::uint64_t microseconds)
     if (board != nullptr) {
         // Whole bus cycles, rounded up: never shorter than asked.
         const std::uint64_t cycleNs = board->busCycleNs();
-        idleInSlices((microseconds * nanosecondsPerMicrosecond + cycleNs - 1) / cycleNs);
+        const std::uint64_t cycles = (microseconds * nanosecondsPerMicrosecond + cycleNs - 1) / cycleNs;
+        // A wait that passes --until ends the run there, at that time.
+        const std::uint64_t limit = hostBus().timeLimitNs();
+        const std::uint64_t now = board->nowNs();
+        if (limit != UINT64_MAX && (now >= limit || cycles >= (limit - now + cycleNs - 1) / cycleNs)) {
+            idleInSlices(now >= limit ? 0 : (limit - now + cycleNs - 1) / cycleNs);
+            throw RunEnded{0};
+        }
+        idleInSlices(cycles);
         return;
     }
     const std::uint64_t until = monotonicNs() + microseconds * nanosecondsPerMicrosecond;

@@ -80,6 +80,12 @@ int writeScreenDump(int fd)
     return writeAll(fd, bytes, sizeof bytes);
 }
 
+std::string programUsage()
+{
+    return hostUsage(benchProgram.name, benchProgram.countsPasses, benchProgram.arguments, benchProgram.argumentsHelp,
+                     !benchProgram.terminalLines);
+}
+
 // A failed write after the run: its line, and the worse exit status.
 int afterFailure(int exitCode, const RunEnded& ended)
 {
@@ -115,7 +121,7 @@ int main(int argc, char** argv)
         // A bad value gets one line; an unknown word gets the usage too.
         if (parsed.unknownOption) {
             std::fprintf(stderr, "%s: %s\n%s", name, parsed.error.c_str(),
-                         hostUsage(name, benchProgram.countsPasses).c_str());
+                         programUsage().c_str());
         } else {
             std::fprintf(stderr, "%s: %s (see %s --help)\n", name, parsed.error.c_str(), name);
         }
@@ -123,7 +129,7 @@ int main(int argc, char** argv)
     }
     const HostOptions& options = parsed.options;
     if (options.help) {
-        const std::string usage = hostUsage(name, benchProgram.countsPasses);
+        const std::string usage = programUsage();
         return afterWrite(0, writeAll(STDOUT_FILENO, usage.data(), usage.size()), "standard output");
     }
 
@@ -163,6 +169,10 @@ int main(int argc, char** argv)
                      name,
                      options.console == ConsoleChoice::automatic ? "standard output is not a terminal it draws on"
                                                                  : "--console host or none");
+        return 2;
+    }
+    if (options.traceTime && options.tracePath.empty()) {
+        std::fprintf(stderr, "%s: --trace-time: there is no --trace to add the times to\n", name);
         return 2;
     }
     if (!options.tracePath.empty() && !prepareOutputFile("--trace", options.tracePath, trace)) {
@@ -214,9 +224,7 @@ int main(int argc, char** argv)
         }
         bus.useDirect();
     } else {
-        board.ppi().setInputLines(Ppi8255::portA, options.portA.value_or(0xFF));
-        board.digitalRegister().setInputLines(options.dioIn.value_or(0xFF));
-        board.setCounterClock(options.counterClockHz.value_or(SimBoard::defaultCounterClockHz));
+        // armSimBench set the lines and the clocks.
         bus.useSimulated(&board);
         setUnmodelledStop(endRunOnUnmodelled);
     }
@@ -238,6 +246,10 @@ int main(int argc, char** argv)
     if (options.passes) {
         bus.setPassLimit(*options.passes);
     }
+    if (options.untilNs) {
+        bus.setTimeLimit(*options.untilNs);
+    }
+    bus.setTraceTime(options.traceTime);
 
     switch (options.console) {
     case ConsoleChoice::automatic:

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/linux/host_bus.h"
@@ -38,6 +39,20 @@ public:
         used_ += lineSize;
     }
 
+    // The same line after the access's time, in seconds to the ns:
+    // "0.000002000 R 0x304 0x41".
+    void timedAccess(std::uint64_t timeNs, char direction, std::uint16_t address, std::uint8_t byte)
+    {
+        if (used_ > sizeof buffer_ - lineSize - timeSize) {
+            writeOut();
+        }
+        const int length = std::snprintf(buffer_ + used_, timeSize + 1, "%llu.%09llu ",
+                                         static_cast<unsigned long long>(timeNs / 1000000000),
+                                         static_cast<unsigned long long>(timeNs % 1000000000));
+        used_ += static_cast<std::size_t>(length);
+        access(direction, address, byte);
+    }
+
     // Writes what is gathered; throws RunEnded when that fails.
     void writeOut();
     // The same without throwing, for the end of a run: how the failure ends
@@ -46,6 +61,7 @@ public:
 
 private:
     static constexpr std::size_t lineSize = 13;
+    static constexpr std::size_t timeSize = 32;  // 20 digits, a point, 9 digits, a space
 
     int fd_;
     std::string name_;

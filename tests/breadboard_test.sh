@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The simulated board as a breadboard, run as a user would: wires from a
+# counter's OUT to another's CLK, to a port line and from a port line to a
+# GATE, a scripted GATE, a flaky contact, runs ended by --until and by
+# --vcd-max, and what is refused. Waveforms are read back by sigrok-cli.
+set -u
+prog=${ECHO_TEST:?path to echo-test}
+shell=${BOARD_SHELL:?path to board-shell}
+meter=${FREQUENCY_METER:?path to frequency-meter}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
+if ! command -v sigrok-cli >/dev/null; then
+    echo "FAIL: sigrok-cli is not installed (Debian package sigrok-cli, in scripts/test-packages.txt)"
+    exit 1
+fi
+
+# The sample numbers (1 us each) at which a line falls, as sigrok-cli reads
+# the waveform.
+falls() {  # falls FILE LINE
+    sigrok-cli -I vcd:downsample=1000 -i "$1" -O csv -C "$2" | grep -E '^[01]$' \
+        | awk 'NR > 1 && prev == 1 && $1 == 0 { printf "%d ", NR - 1 } { prev = $1 }' | sed 's/ $//'
+}
+gaps() { awk '{ for (i = 2; i <= NF; ++i) printf "%d ", $i - $(i - 1) }' | sed 's/ $//'; }
+
+# Cascade: channel 0 divides by 10 (mode 2) and its OUT clocks channel 1,
+# which divides by 5: OUT1 falls every 50 us, with OUT0's fifth fall after
+# it was loaded.
+cat >"$work/cascade" <<'SCRIPT'
+ctr 1 mode 2
+ctr 1 load 5
+ctr 0 mode 2
+ctr 0 load 10
+wait 300us
+SCRIPT
+"$shell" --wire out0:clk1 --vcd "$work/cascade.vcd" "$work/cascade" >"$work/out" 2>"$work/err"
+check "cascade exits 0" 0 $?
+check "cascade: OUT0 every 10 us" "10 10 10 10 10 10 10 10 10 10" \
+    "$(falls "$work/cascade.vcd" out0 | cut -d' ' -f1-11 | gaps)"
+check "cascade: OUT1 every 10 x 5 us" "50 50 50 50 50" "$(falls "$work/cascade.vcd" out1 | gaps)"
+check "cascade: OUT1 falls with OUT0's fifth fall" "$(falls "$work/cascade.vcd" out0 | cut -d' ' -f5)" \
+    "$(falls "$work/cascade.vcd" out1 | cut -d' ' -f1)"
+check "cascade: the waveform names its program" '$version board-shell simulated board $end' \
+    "$(head -n1 "$work/cascade.vcd")"
+
+# out0:pa0: a program counting the rising edges it reads on port A.
+"$meter" --wire out0:pa0 -- 100 10 >"$work/out"
+check "meter: 1 MHz / 100 over 10 ms" "100 rising edges in 10 ms: 10000 Hz" "$(tr -d '\r' <"$work/out")"
+"$meter" --wire out0:pa0 --clock 0 3579545 -- 1000 100 >"$work/out"
+check "meter: channel 0's own clock" "357 rising edges in 100 ms: 3570 Hz" "$(tr -d '\r' <"$work/out")"
+"$meter" --wire out0:pa0 --clock 1 3579545 -- 100 10 >"$work/out"
+check "meter: another channel's clock changes nothing" "100 rising edges in 10 ms: 10000 Hz" \
+    "$(tr -d '\r' <"$work/out")"
+"$meter" -- 100 10 >"$work/out"
+check "meter without the wire sees nothing" "0 rising edges in 10 ms: 0 Hz" "$(tr -d '\r' <"$work/out")"
+
+# pb0:gate0: the program holds channel 0's count with port B line 0 and
+# lets it go again (a GATE rise reloads in mode 2).
+cat >"$work/gated" <<'SCRIPT'
+ppi mode in out in
+ppi write b 1
+ctr 0 mode 2
+ctr 0 load 1000
+wait 100us
+ppi write b 0
+ctr 0 latch in 890..900
+wait 500us
+ctr 0 latch in 890..900   # held
+ppi write b 1
+wait 10us
+ctr 0 latch in 980..1000  # reloaded
+print gated
+SCRIPT
+"$shell" --wire pb0:gate0 "$work/gated" >"$work/out"
+check "pb0 gates the count" "0 gated" "$? $(tail -n1 "$work/out" | tr -d '\r')"
+"$shell" "$work/gated" >"$work/out"
+check "without the wire the count runs on" 1 $?
+
+# A scripted GATE rise at 50 us triggers mode 1: OUT low while it counts
+# 100, then high (read-back status: OUT is bit 7).
+printf '0 0\n50us 1\n' >"$work/gate1"
+cat >"$work/oneshot" <<'SCRIPT'
+ctr 1 mode 1
+ctr 1 load 100
+out 0x30B 0xE4
+in 0x309 == 0xF2   # OUT high, no trigger yet
+wait 60us
+out 0x30B 0xE4
+in 0x309 == 0x32   # triggered: OUT low
+wait 200us
+out 0x30B 0xE4
+in 0x309 == 0xB2   # the count done: OUT high
+print one-shot
+SCRIPT
+"$shell" --gate 1 "$work/gate1" "$work/oneshot" >"$work/out"
+check "scripted GATE triggers mode 1" "0 one-shot" "$? $(tail -n1 "$work/out" | tr -d '\r')"
+"$shell" --gate 1 0 "$work/oneshot" >"$work/out"
+check "GATE held low: no trigger" 1 $?
+
+# --flaky: port A line 3 read wrong once in ten reads, the same reads for
+# the same seed.
+flaky() { "$prog" --port-a 0x00 --flaky "pa3:1/10${1}" --passes 500 --console host | od -An -tx1 -v | tr -s ' \n' ' '; }
+first=$(flaky :5)
+wrong=$(echo "$first" | tr ' ' '\n' | grep -c '^08$')
+check "flaky: some reads wrong, about 1 in 10" yes "$([ "$wrong" -gt 20 ] && [ "$wrong" -lt 90 ] && echo yes || echo "no: $wrong")"
+check "flaky: only line 3" "" "$(echo "$first" | tr ' ' '\n' | sed -n '10,$p' | grep -vE '^(00|08|)$')"
+check "flaky: the same seed, the same reads" "$first" "$(flaky :5)"
+check "flaky: another seed, other reads" different "$([ "$first" != "$(flaky :6)" ] && echo different)"
+
+# --until: the run ends at that virtual time, exit 0, the waveform whole up
+# to there, whatever the program was waiting for.
+printf 'ctr 0 mode 3\nctr 0 load 10\nwait 1s\nprint never\n' >"$work/long"
+"$shell" --until 100us --vcd "$work/until.vcd" "$work/long" >"$work/out" 2>"$work/err"
+check "until: exit 0" 0 $?
+check "until: the wait cut short" "" "$(grep never "$work/out")"
+check "until: nothing on stderr" "" "$(cat "$work/err")"
+check "until: the waveform ends there" "#100000" "$(tail -n1 "$work/until.vcd")"
+check "until: square wave to the end" "10 10 10 10 10 10 10 10 10" "$(falls "$work/until.vcd" out0 | gaps)"
+"$prog" --port-a 0x41 --console none --until 30us --trace "$work/trace"
+check "until: echo-test exits 0" 0 $?
+check "until: an access a microsecond, up to 30 us" 30 "$(wc -l <"$work/trace")"
+"$prog" --port-a 0x41 --console none --until 5us --trace "$work/trace" --trace-time
+check "trace-time: virtual time first" "0.000000000 W 0x307 0x90|0.000001000 R 0x304 0x41|0.000004000 R 0x304 0x41" \
+    "$(sed -n '1p;2p;5p' "$work/trace" | paste -sd'|')"
+
+# --vcd-max: an endless run ends with one line, exit 1, the file whole
+# within its limit.
+timeout 60 "$prog" --port-a 0x41 --console none --vcd "$work/max.vcd" --vcd-max 64K 2>"$work/err"
+check "vcd-max: exit 1" 1 $?
+check "vcd-max: one line naming the limit" 1 "$(grep -c "reached its limit of 65536 bytes (--vcd-max)" "$work/err")"
+check "vcd-max: only that line" 1 "$(wc -l <"$work/err")"
+check "vcd-max: within the limit" yes "$([ "$(stat -c %s "$work/max.vcd")" -le 65536 ] && echo yes)"
+check "vcd-max: ends with a time" 1 "$(tail -n1 "$work/max.vcd" | grep -c '^#[0-9]*$')"
+check "vcd-max: readable" 0 "$(sigrok-cli -I vcd:downsample=1000 -i "$work/max.vcd" -O null >/dev/null 2>&1; echo $?)"
+
+# --vcd -: standard output, and no save file beside a device.
+"$prog" --port-a 0x41 --passes 2 --console none --vcd - >"$work/stdout.vcd"
+check "vcd -: the waveform on standard output" '$version echo-test simulated board $end' \
+    "$(head -n1 "$work/stdout.vcd")"
+check "vcd -: no save file" "" "$(ls "$work" | grep -F -- '-.gtkw')"
+"$prog" --port-a 0x41 --passes 2 --console none --vcd /dev/stdout >"$work/devstdout.vcd"
+check "vcd /dev/stdout: no save file in /dev" no "$([ -e /dev/stdout.gtkw ] && echo yes || echo no)"
+rm -f /dev/stdout.gtkw 2>/dev/null
+check "vcd /dev/stdout: the waveform" '$version echo-test simulated board $end' "$(head -n1 "$work/devstdout.vcd")"
+
+# Refusals: one line, exit 2, nothing run. Each names what was wrong.
+head -c 70000 /dev/zero | tr '\0' '#' >"$work/huge"
+while IFS='|' read -r args said; do
+    # shellcheck disable=SC2086
+    timeout 20 "$prog" $args --passes 1 --console host >"$work/out" 2>"$work/err"
+    check "exit code for $args" 2 $?
+    check "nothing run for $args" 0 "$(stat -c %s "$work/out")"
+    check "one line for $args" 1 "$(wc -l <"$work/err")"
+    check "what $args says" 1 "$(grep -cF -- "$said" "$work/err")"
+done <<CASES
+--wire out0:clk1 --wire out1:clk0|--wire out0:clk1 and --wire out1:clk0: the wires loop through the counters
+--wire out0:gate1 --wire out1:clk2 --wire out2:gate0|the wires loop through the counters
+--wire out0:gate0|--wire out0:gate0: the wires loop
+--wire out0:pa0 --wire do0:pa0|--wire do0:pa0: pa0 is driven by --wire out0:pa0 already
+--wire out0:pa0 --port-a 0x41|--wire out0:pa0: pa0 is driven by --port-a already
+--wire do1:pc2 --cable c-upper-to-lower|--wire do1:pc2: pc2 is driven by --cable c-upper-to-lower already
+--wire out1:gate2 --gate 2 1|--wire out1:gate2: gate2 is driven by --gate 2 already
+--wire di0:pa0|di0 drives nothing
+--wire out0:out1|out1 is driven by the board
+--board direct --wire out0:pa0|--wire: only the simulated board
+--board direct --flaky pa0:1/2|--flaky: only the simulated board
+--board direct --gate 0 1|--gate: only the simulated board
+--board direct --clock 0 1000|--clock: only the simulated board
+--board direct --port-b 0x41|--port-b: only the simulated board
+--board direct --until 1ms|--until: only the simulated board
+--flaky do0:1/2|--flaky: 'do0:1/2' is not PIN:1/N
+--gate 0 2|--gate: '2' is not a GATE level
+--clock 3 1000|--clock: '3' is not a counter channel
+--port-a /dev/zero|--port-a: /dev/zero: longer than 64 KiB
+--dio-in $work/huge|longer than 64 KiB
+--vcd - |--vcd -: standard output would carry the console's bytes
+CASES
+
+if [ $failures -ne 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all $checks checks passed"

@@ -1,0 +1,58 @@
+#include "tests/programs/frequency_meter.h"
+
+#include <cstdint>
+#include <iostream>
+
+#include "board/counter_channel.h"
+#include "board/ppi_ports.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// Decimal digits only, 1 to max; as dio-walk, for the bare PC has no
+// <charconv>.
+bool parseNumber(const char* text, std::uint32_t max, std::uint32_t& value)
+{
+    std::uint32_t parsed = 0;
+    if (*text == '\0') {
+        return false;
+    }
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+        parsed = parsed * 10 + static_cast<std::uint32_t>(*text - '0');
+        if (parsed > max) {
+            return false;
+        }
+    }
+    value = parsed;
+    return parsed > 0;
+}
+
+}  // namespace
+
+int runFrequencyMeter(int argc, char** argv, char**)
+{
+    std::uint32_t count = 0;
+    std::uint32_t gateMs = 0;
+    if (argc != 3 || !parseNumber(argv[1], 65535, count) || count < 2 || !parseNumber(argv[2], 60000, gateMs)) {
+        std::cout << "usage: frequency-meter COUNT GATE_MS (COUNT 2-65535, GATE_MS 1-60000)\n";
+        return 2;
+    }
+    PpiPorts ports(1, 0, 0);  // port A in
+    CounterChannel divider(0, 3);
+    divider.load(static_cast<std::uint16_t>(count));
+
+    std::uint64_t edges = 0;
+    int last = ports.read(0) & 1;
+    const std::uint64_t start = elapsedMicroseconds();
+    const std::uint64_t gateUs = std::uint64_t{gateMs} * 1000;
+    while (elapsedMicroseconds() - start < gateUs) {
+        const int level = ports.read(0) & 1;
+        edges += level > last ? 1 : 0;
+        last = level;
+    }
+    std::cout << edges << " rising edges in " << gateMs << " ms: " << edges * 1000 / gateMs << " Hz\n";
+    return 0;
+}

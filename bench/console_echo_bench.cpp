@@ -89,7 +89,7 @@ void setUpConsole(ConsoleSink sink)
     hostBus().useSimulated(&board);
     hostBus().setService(nullptr);
     setConsoleHostAnswers(true, false);
-    bindStandardOutput();
+    bindStandardOutput(false);
     selectConsoleOutput(sink);
     if (sink == ConsoleSink::screen) {
         putConsoleChar('\f');

@@ -136,7 +136,7 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
 
 bool parseScriptTime(std::string_view text, std::uint64_t& ns)
 {
-    return parseTime(text, ns);
+    return parseDuration(text.data(), text.size(), ns) == DurationParse::ok;
 }
 
 ParsedScript loadInputScript(const std::string& path)
@@ -152,7 +152,7 @@ ParsedScript loadInputScript(const std::string& path)
         text.append(buffer, got);
         if (text.size() > maxScriptBytes) {
             std::fclose(file);
-            return {{}, path + ": longer than " + std::to_string(maxScriptBytes / 1024) + " KiB, the most a script may be",
+            return {{}, shown(path) + ": longer than " + std::to_string(maxScriptBytes / 1024) + " KiB, the most a script may be",
                     true};
         }
     }

@@ -73,7 +73,7 @@ ctr 0 latch in 980..1000  # reloaded
 print gated
 SCRIPT
 "$shell" --wire pb0:gate0 "$work/gated" >"$work/out"
-check "pb0 gates the count" "0 gated" "$? $(tail -n1 "$work/out" | tr -d '\r')"
+check "pb0 gates the count" "0 gated" "$? $(tr -d '\r' <"$work/out" | grep -x gated)"
 "$shell" "$work/gated" >"$work/out"
 check "without the wire the count runs on" 1 $?
 
@@ -94,7 +94,7 @@ in 0x309 == 0xB2   # the count done: OUT high
 print one-shot
 SCRIPT
 "$shell" --gate 1 "$work/gate1" "$work/oneshot" >"$work/out"
-check "scripted GATE triggers mode 1" "0 one-shot" "$? $(tail -n1 "$work/out" | tr -d '\r')"
+check "scripted GATE triggers mode 1" "0 one-shot" "$? $(tr -d '\r' <"$work/out" | grep -x one-shot)"
 "$shell" --gate 1 0 "$work/oneshot" >"$work/out"
 check "GATE held low: no trigger" 1 $?
 

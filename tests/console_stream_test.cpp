@@ -14,7 +14,7 @@ std::vector<std::string> calls;  // one entry per writeConsole call
 TEST(ConsoleStream, UnbufferedTextModeOneCallPerByte)
 {
     std::streambuf* saved = std::cout.rdbuf();
-    bindStandardOutput();
+    bindStandardOutput(false);
     std::cout << "START:" << std::endl;
     EXPECT_EQ(calls, (std::vector<std::string>{"S", "T", "A", "R", "T", ":", "\r\n"}));
 

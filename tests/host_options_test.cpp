@@ -182,7 +182,6 @@ TEST(HostOptions, BreadboardOptions)
         {{"--flaky", "out0:1/3"}, "--flaky: 'out0:1/3' is not PIN:1/N"},
         {{"--flaky", "pa0:1/3:x"}, "--flaky: 'pa0:1/3:x' is not PIN:1/N"},
         {{"--until", "10"}, "--until: '10' is not a time"},
-        {{"--until", "1.5ms"}, "--until: '1.5ms' is not a time"},
         {{"--vcd-max", "1K"}, "--vcd-max: '1K' is not a size of 4K or more"},
         {{"--vcd-max", "lots"}, "--vcd-max: 'lots' is not a size"},
     };

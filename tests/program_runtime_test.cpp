@@ -141,7 +141,7 @@ TEST(LiveKeys, KeysAndEditedLinesFromAPseudoTerminal)
     EXPECT_EQ(board.ppi().inputLines(Ppi8255::portA), 0xFF);
 
     setConsoleHostAnswers(true, false);
-    bindStandardOutput();
+    bindStandardOutput(false);
     bindStandardInput(true);
     // Delete and backspace erase, an arrow key's sequence is dropped.
     const std::string typed = "ab\x7f" "c\x08\x1b[Ad\r";

@@ -25,7 +25,7 @@ protected:
 
 }  // namespace
 
-void bindStandardOutput()
+void bindStandardOutput(bool errorsToo)
 {
     // Never destroyed: the library flushes std::cout after every static
     // object of ours is gone.
@@ -34,4 +34,8 @@ void bindStandardOutput()
     // The stream would swallow what ends the run from within a write (a
     // stop signal, output lost) and go on silently; let it through.
     std::cout.exceptions(std::ios::badbit);
+    if (errorsToo) {
+        std::cerr.rdbuf(console);
+        std::cerr.exceptions(std::ios::badbit);
+    }
 }

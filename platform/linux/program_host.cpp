@@ -283,7 +283,7 @@ int main(int argc, char** argv)
     if ((live.display != nullptr || live.keyboard) && !startLiveTerminal(live)) {
         return 1;
     }
-    bindStandardOutput();
+    bindStandardOutput(live.display != nullptr);
     bindStandardInput(liveTerminalReadsKeys());
     int exitCode = 0;
     bool finished = false;

@@ -97,19 +97,17 @@ check "soak: each check's runs and failures, then the summary" \
     "$(out | grep -E '^line (48|55|75):|checks' | paste -sd '|')"
 check "soak: a line for each of its 32 checks" 32 "$(out | grep -c '^line [0-9]*: 10 runs')"
 # With an intermittent contact: the failures a single run misses, the same
-# count for the same seed. Needs the breadboard's --flaky.
-if "$shell" --help 2>&1 | grep -q -- '--flaky'; then
-    { echo "repeat 1000"; cat "$procedures/loopback-ppi"; echo "end"; } >"$work/soak1000"
-    for run in 1 2; do
-        "$shell" --cable b-to-a --cable c-upper-to-lower --flaky pa3:1/300 "$work/soak1000" --keep-going \
-            >"$work/soak-$run" 2>/dev/null
-        check "flaky soak $run: exit status" 1 $?
-    done
-    check "flaky soak: failures found" "1" "$(grep -c 'checks, [1-9][0-9]* failed' "$work/soak-1")"
-    check "flaky soak: the same count for the same seed" "$(tail -n 1 "$work/soak-1")" "$(tail -n 1 "$work/soak-2")"
-else
-    echo "SKIP: the 1000-run soak with --flaky pa3:1/300 (no --flaky in this build yet)"
-fi
+# count for the same seed.
+{ echo "repeat 1000"; cat "$procedures/loopback-ppi"; echo "end"; } >"$work/soak1000"
+for run in 1 2; do
+    "$shell" --cable b-to-a --cable c-upper-to-lower --flaky pa3:1/300 "$work/soak1000" --keep-going \
+        >"$work/soak-$run" 2>/dev/null
+    check "flaky soak $run: exit status" 1 $?
+done
+check "flaky soak: failures found" "1" "$(grep -c 'checks, [1-9][0-9]* failed' "$work/soak-1")"
+check "flaky soak: the lines that read pa3 name their failures" yes \
+    "$(grep -qE '^line [0-9]+: 1000 runs, [1-9][0-9]* failed' "$work/soak-1" && echo yes)"
+check "flaky soak: the same count for the same seed" "$(tail -n 1 "$work/soak-1")" "$(tail -n 1 "$work/soak-2")"
 
 # --- A bad script: every bad line named, exit 2, no port touched ------------
 cat >"$work/bad" <<'SCRIPT'

@@ -151,8 +151,15 @@ check_event() {  # check_event OPTION EVENT
     screen:?* | halt | file:?*) ;;
     control:* | port-b:* | port-a:* | dio:*)
         [[ ${2#*:} =~ ^[0-9]+$ ]] || fail "$1 '$2': give a number of bytes after the colon"
-        [ "$(recording_file "${2%%:*}")" != /dev/null ] || fail "$1 '$2': record it too (--${2%%:*}$([ "${2%%:*}" = port-a ] && echo -writes || true) FILE)" ;;
+        [ "$(recording_file "${2%%:*}")" != /dev/null ] || fail "$1 '$2': record it too ($(recording_option "${2%%:*}") FILE)" ;;
     *) fail "$1 '$2': give serial:TEXT, screen:TEXT, control:N, port-b:N, port-a:N, dio:N, halt or file:PATH" ;;
+    esac
+}
+recording_option() {  # recording_option NAME: the option that records it
+    case $1 in
+    port-a) echo --port-a-writes ;;
+    dio) echo --dio-out ;;
+    *) echo "--$1" ;;
     esac
 }
 recording_file() {  # recording_file NAME: the file that recording goes to

@@ -16,7 +16,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/lib.sh
 source "$here/../lib.sh"
-guest_seconds=60
+# Four guests boot side by side on a machine that may be busy: a generous
+# bound, for a guest that never powers off.
+guest_seconds=400
 
 if ! kernel=$("$here/debian_kernel.sh" "$cache"); then
     echo "FAIL: no kernel to boot"

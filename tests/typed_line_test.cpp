@@ -34,17 +34,24 @@ struct Typed {
     std::string shown;
 };
 
+// The keys of one line, and the size of the buffer it is read into.
+struct Keys {
+    Keys(const char* typed, int bufferSize = 16) : text(typed), size(bufferSize) {}
+    std::string text;
+    int size;
+};
+
 // Types each text in turn, one line read per text, as one session.
-std::vector<Typed> typeLines(const std::vector<std::string>& texts, int size = 16)
+std::vector<Typed> typeLines(const std::vector<Keys>& texts)
 {
     std::vector<Typed> typed;
     std::ostringstream shown;
     std::streambuf* const saved = std::cout.rdbuf(shown.rdbuf());
-    for (const std::string& text : texts) {
-        keys.assign(text.begin(), text.end());
+    for (const Keys& text : texts) {
+        keys.assign(text.text.begin(), text.text.end());
         shown.str("");
-        std::vector<char> line(static_cast<std::size_t>(size), 'Z');
-        const int result = readTypedLine("> ", line.data(), size);
+        std::vector<char> line(static_cast<std::size_t>(text.size), 'Z');
+        const int result = readTypedLine("> ", line.data(), text.size);
         typed.push_back({result, result >= 0 ? std::string(line.data()) : std::string(), shown.str()});
     }
     std::cout.rdbuf(saved);
@@ -58,7 +65,7 @@ TEST(TypedLine, EditsAndBringsBackTheLineBefore)
     const std::string erase = "\b \b";
     struct Case {
         const char* name;
-        std::vector<std::string> texts;
+        std::vector<Keys> texts;
         Typed last;
     } const cases[] = {
         {"a line ends at CR", {"in 0x304\r"}, {8, "in 0x304", "> in 0x304\n"}},
@@ -73,6 +80,10 @@ TEST(TypedLine, EditsAndBringsBackTheLineBefore)
         {"other escapes are dropped whole", {"a\x1b[B\x1b[1;5Cb\r"}, {2, "ab", "> ab\n"}},
         {"control bytes are not taken", {"a\x01\tb\r"}, {2, "ab", "> ab\n"}},
         {"no more is taken than fits", {"0123456789abcdefgh\r"}, {15, "0123456789abcde", "> 0123456789abcde\n"}},
+        {"in a smaller line too", {{"abcdef\r", 4}}, {3, "abc", "> abc\n"}},
+        {"nor brought back than fits", {{"0123456789abcdef\r", 32}, {"\x1b[A\r", 8}},
+         {7, "0123456", "> 0123456\n"}},
+        {"a short line brought back into a long one", {{"abc\r", 4}, {"\x1b[A\r", 32}}, {3, "abc", "> abc\n"}},
         {"Ctrl-D on an empty line ends the input", {"\x04"}, {-1, "", "> \n"}},
         {"but not on a line with text", {"ab\x04\r"}, {2, "ab", "> ab\n"}},
         {"the end of input after text gives the line", {"ab"}, {2, "ab", "> ab\n"}},

@@ -40,6 +40,8 @@ dio-walk)
     # instructions; inputs 0xFF without a cable: the sixteen patterns in
     # order, every step a mismatch, each step's time a step after the last
     # (the printing of a line adds under a tenth), and the exit status line.
+    # The clock's rate is measured against the PC's 8254 in the first 10 ms
+    # of the first step: a wrong rate shows in that step's time.
     run_qemu --image "$IMAGE_DIR/dio-walk.elf" --append 250 --icount --until halt --no-display \
         --serial "$work/serial" --dio-out "$work/dio" --dio-in 0xFF
     check "run-qemu.sh exit status" 0 $?
@@ -47,7 +49,7 @@ dio-walk)
         "$(od -An -v -tx1 "$work/dio" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')"
     check "a step every 250 ms" 1 "$(serial_lines | grep -c '^dio-walk: .* a step every 250 ms$')"
     check "sixteen mismatches" 16 "$(serial_lines | grep -c '^step .* in 0xFF 11111111  MISMATCH  at ')"
-    check "each step 250 to 275 ms after the one before" "" "$(serial_lines | awk '
+    check "each step 250 to 275 ms after the one before (the first after the start)" "" "$(serial_lines | awk '
         / at [0-9]+\.[0-9][0-9][0-9] ms$/ {
             t = $(NF - 1) + 0
             if (t - last < 250 || t - last >= 275) printf "step %d at %s ms, %.3f ms after the one before; ", ++n, $(NF - 1), t - last

@@ -21,10 +21,10 @@ usage: scripts/run-qemu.sh [options]
   --seconds N           run time before the machine is stopped, when no --until
                         is given (default 2, or with --window 0: until the
                         window is closed)
-  --icount              guest time counted in instructions executed, never in
-                        the host's idle time (-icount shift=auto,sleep=off): the
-                        guest's timers and time-stamp counter agree however
-                        busy the host is
+  --icount              guest time counted in instructions executed, 128 ns
+                        each, never in the host's time (-icount
+                        shift=7,sleep=off): what the guest measures is the
+                        same however busy the host is
   --window              show the screen in a QEMU window
   --uefi                boot through UEFI firmware (OVMF, 64-bit PC) instead of
                         the BIOS; needs the ISO
@@ -247,9 +247,8 @@ else
     fi
 fi
 [ -z "$gdb_socket" ] || args+=(-S -gdb "unix:$gdb_socket,server=on,wait=off")
-# A fixed shift stalls QEMU 7.2's UART here; auto keeps every guest clock
-# on the instruction count all the same.
-! $icount || args+=(-icount shift=auto,sleep=off)
+# Shorter instructions (a smaller shift) slow QEMU 7.2 down to a crawl here.
+! $icount || args+=(-icount shift=7,sleep=off)
 args+=("${extra[@]}")
 
 if [ "$seconds" -eq 0 ] && [ -z "$until" ]; then

@@ -248,6 +248,7 @@ else
 fi
 [ -z "$gdb_socket" ] || args+=(-S -gdb "unix:$gdb_socket,server=on,wait=off")
 # Shorter instructions (a smaller shift) slow QEMU 7.2 down to a crawl here.
+# shellcheck disable=SC2054  # the comma belongs to QEMU
 ! $icount || args+=(-icount shift=7,sleep=off)
 args+=("${extra[@]}")
 

@@ -72,7 +72,7 @@ done <<<"$table"
 # Every top folder with C++ files has its row.
 for folder in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) \
     -not -path './build*' -not -path './.*' | cut -d/ -f2 | sort -u); do
-    grep -qE "^$folder[[:space:]]" <<<"$table" || complain "$folder/ holds C++ files but has no row in the table"
+    grep -qE "^${folder}[[:space:]]" <<<"$table" || complain "$folder/ holds C++ files but has no row in the table"
 done
 
 if [ "$failures" -ne 0 ]; then

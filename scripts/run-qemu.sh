@@ -330,8 +330,7 @@ waited_in_vain() {  # waited_in_vain WHAT EVENT
 
 # Without --until: under gdb only the time the machine runs counts, not
 # the time gdb holds it (asked of the monitor each tenth of a second,
-# answered by the next); a gdb that never lets go is cut off after
-# --timeout.
+# answered by the next); a gdb that holds it for --timeout is cut off.
 machine_ran() {
     [ -z "$gdb_socket" ] && return 0
     local last
@@ -339,12 +338,16 @@ machine_ran() {
     echo "info status" >&3
     [[ $last == *"VM status: running"* ]]
 }
-started=$SECONDS
-ran=0
+tenths() { local now=${EPOCHREALTIME/./}; echo $((now / 100000)); }  # wall-clock time in tenths of a second
+started=$(tenths)
+ran=0  # tenths of a second the machine ran
+now=$started
 while :; do
     running || ended_by_itself
     sleep 0.1
-    waited=$((SECONDS - started))
+    before=$now
+    now=$(tenths)
+    waited=$(((now - started) / 10))
     if [ ${#keys[@]} -gt 0 ]; then
         if came "$keys_when"; then
             for key in "${keys[@]}"; do echo "sendkey $key" >&3; done
@@ -360,9 +363,10 @@ while :; do
         [ "$waited" -lt "$timeout" ] || waited_in_vain --until "$until"
         ask_about "$until"
     else
-        if machine_ran; then ran=$((ran + 1)); fi
+        if machine_ran; then ran=$((ran + now - before)); fi
         [ "$ran" -lt $((seconds * 10)) ] || break
-        [ "$waited" -lt "$timeout" ] || fail "the machine ran only $((ran / 10)) of $seconds s within $timeout s (held by gdb?)"
+        [ $((now - started - ran)) -lt $((timeout * 10)) ] ||
+            fail "the machine was held for $timeout s and ran only $((ran / 10)) of $seconds s (held by gdb?)"
     fi
 done
 running || ended_by_itself

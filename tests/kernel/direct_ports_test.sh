@@ -35,13 +35,15 @@ cp "$init" "$work/root/init"
 cp "$prog" "$work/root/echo-test"
 (cd "$work/root" && find . | cpio -o -H newc --quiet -R 0:0) | gzip -1 >"$work/initrd.gz"
 
+# no_timer_check: on a busy host the emulated timer's first ticks come late,
+# and the kernel would take its IO-APIC for broken and panic.
 boot() {  # boot NAME PORT-A-BYTE INIT-ARGUMENTS...; leaves NAME/{serial,port-a,port-b,control,status}
     local dir=$work/$1 readback=$2
     shift 2
     mkdir "$dir"
     timeout -k 5 "$guest_seconds" qemu-system-x86_64 \
         -kernel "$kernel" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 -- $*" \
+        -append "console=ttyS0 quiet panic=-1 no_timer_check -- $*" \
         -display none -serial "file:$dir/serial" -m 512 -no-reboot \
         -chardev "file,id=port-a,path=$dir/port-a" \
         -device "isa-debugcon,iobase=0x304,readback=$readback,chardev=port-a" \

@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and program
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, the console and
-# board-shell's script check under libFuzzer, then the whole suite of the
-# main build, QEMU runs of the bootable image and of --board direct under a
-# Linux kernel included.
+# board-shell's script check under libFuzzer, then the whole suite of the main build, QEMU runs of the
+# bootable image and of --board direct under a Linux kernel included.
+# Each stage says in a line what it did; a stage that fails shows all it
+# printed (and leaves it in its log) and ends the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/test-packages.txt)
+# The fuzzers' runtime for the clang installed, whichever Debian this is.
+scripts/ensure-packages.sh "libclang-rt-$(clang -dumpversion | cut -d . -f 1)-dev"
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHO_BAREMETAL=ON -DECHO_BENCH=ON >/dev/null
-cmake --build build -j"$jobs"
+stage() {  # stage WHAT LOG COMMAND...: COMMAND's output goes to LOG, shown only on failure
+    local what=$1 log=$2
+    shift 2
+    mkdir -p "$(dirname "$log")"
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log"
+        echo "test.sh: $what failed; all it printed is above and in $log" >&2
+        exit 1
+    fi
+}
+passed() { grep -E 'tests passed|Total Test time' "$1" | paste -sd ' ' | sed 's/  */ /g'; }
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DECHO_SANITIZE=address,undefined \
-    -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu
+stage "configuring build/" build/configure.log \
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHO_BAREMETAL=ON -DECHO_BENCH=ON
+stage "building build/" build/build.log cmake --build build -j"$jobs"
+echo "built build/ (programs, bootable images, tests, benchmarks)"
+
+stage "configuring build-asan/" build-asan/configure.log \
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DECHO_SANITIZE=address,undefined \
+    -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF
+stage "building build-asan/" build-asan/build.log cmake --build build-asan -j"$jobs"
+stage "the tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-asan/ctest.log \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu
+echo "under ASan and UBSan: $(passed build-asan/ctest.log)"
 
 # The console under libFuzzer for 20 s, from the seeds kept in the repository;
 # what it finds on the way stays in build-fuzz.
-cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j"$jobs"
+stage "configuring build-fuzz/" build-fuzz/configure.log cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+stage "building build-fuzz/" build-fuzz/build.log cmake --build build-fuzz -j"$jobs"
 mkdir -p build-fuzz/corpus
 if ! timeout 120 build-fuzz/text_console_fuzz -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ \
     build-fuzz/corpus fuzz/corpus/text_console 2>build-fuzz/fuzz.log; then
@@ -28,7 +48,7 @@ if ! timeout 120 build-fuzz/text_console_fuzz -max_total_time=20 -timeout=5 -art
     echo "text_console_fuzz failed; the input that did it is build-fuzz/crash-*" >&2
     exit 1
 fi
-tail -n 1 build-fuzz/fuzz.log
+echo "text_console_fuzz: $(tail -n 1 build-fuzz/fuzz.log)"
 
 # board-shell's script check under libFuzzer for 20 s, seeded with the
 # procedures and the kept seeds.
@@ -39,7 +59,8 @@ if ! timeout 120 build-fuzz/shell_parser_fuzz -max_total_time=20 -timeout=5 -art
     echo "shell_parser_fuzz failed; the input that did it is build-fuzz/crash-*" >&2
     exit 1
 fi
-tail -n 1 build-fuzz/shell-fuzz.log
+echo "shell_parser_fuzz: $(tail -n 1 build-fuzz/shell-fuzz.log)"
 
 # Last, so its closing line is the run's summary.
-ctest --test-dir build --output-on-failure -j"$jobs"
+stage "the whole suite" build/ctest.log ctest --test-dir build --output-on-failure -j"$jobs"
+echo "the whole suite: $(passed build/ctest.log)"

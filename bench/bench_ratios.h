@@ -11,19 +11,41 @@
 #include <vector>
 
 // The console reporter, and at the end one line per pair of benchmarks:
-// how many times slower the first is. Each side is its fastest repetition
-// in CPU time per iteration (run with --benchmark_repetitions): other load
-// on a shared machine only ever adds time. With only aggregates reported,
-// the medians are used instead.
+// how many times slower the first is, and whether that meets its goal.
+// Each side is its fastest repetition in CPU time per iteration (run with
+// --benchmark_repetitions): other load on a shared machine only ever adds
+// time. With only aggregates reported, the medians are used instead.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     struct Pair {
         std::string slower;
         std::string baseline;
-        const char* goal;  // nullptr when there is none
+        double goalAtMost;  // the largest ratio that meets the goal; 0 for none
+        const char* goalNote = "";  // the goal in other words
     };
 
     explicit RatioReporter(std::vector<Pair> pairs) : ConsoleReporter(OO_Tabular), pairs_(std::move(pairs)) {}
+
+    // Debian's library is built without NDEBUG and warns that timings may
+    // suffer; what is timed is this program's code, so the context says how
+    // that was built instead.
+    bool ReportContext(const Context& context) override
+    {
+        name_field_width_ = context.name_field_width;
+        printed_header_ = false;
+        prev_counters_.clear();
+        std::ostream& out = GetErrorStream();
+        out << "Run on " << context.cpu_info.num_cpus << " CPU(s), "
+            << static_cast<long>(context.cpu_info.cycles_per_second / 1e6) << " MHz; load average";
+        for (const double load : context.cpu_info.load_avg) {
+            out << ' ' << load;
+        }
+        out << '\n';
+#ifndef __OPTIMIZE__
+        out << "***WARNING*** this benchmark was built without optimisation: its timings say little\n";
+#endif
+        return true;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -56,9 +78,13 @@ public:
             const bool fastest = slower->second.runs > 0 && baseline->second.runs > 0;
             const double ratio = fastest ? slower->second.fastest / baseline->second.fastest
                                          : slower->second.median / baseline->second.median;
-            std::printf("%-44s / %-26s = %5.2fx (%s)%s%s\n", pair.slower.c_str(), pair.baseline.c_str(), ratio,
-                        fastest ? "fastest" : "median", pair.goal != nullptr ? "   goal " : "",
-                        pair.goal != nullptr ? pair.goal : "");
+            std::printf("%-44s / %-26s = %5.2fx (%s)", pair.slower.c_str(), pair.baseline.c_str(), ratio,
+                        fastest ? "fastest" : "median");
+            if (pair.goalAtMost > 0) {
+                std::printf("   goal <= %.2fx%s%s: %s", pair.goalAtMost, *pair.goalNote != '\0' ? " " : "",
+                            pair.goalNote, ratio <= pair.goalAtMost ? "meets" : "MISSES");
+            }
+            std::printf("\n");
         }
         std::fflush(stdout);
     }

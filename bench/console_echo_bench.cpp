@@ -179,14 +179,16 @@ BENCHMARK_TEMPLATE(EchoPassDisplayed, true, false)->Name("EchoPass/screen_changi
 
 int main(int argc, char** argv)
 {
-    constexpr const char* displayGoal = "<= 1.11x (passes/s >= 0.9x)";
+    // Passes per second at least 0.9 times as many: time per pass at most 1/0.9.
+    constexpr double displayGoal = 1.11;
+    constexpr const char* displayNote = "(passes/s >= 0.9x)";
     return runBenchmarksWithRatios(
         argc, argv,
         {
-            {"EchoPass/screen", "EchoPass/discard", "<= 1.2x"},
-            {"EchoPass/screen_changing", "EchoPass/discard_changing", "<= 1.2x"},
-            {"EchoPass/screen_displayed", "EchoPass/screen", displayGoal},
-            {"EchoPass/screen_changing_displayed", "EchoPass/screen_changing", displayGoal},
-            {"EchoPass/screen_changing_terminal_not_reading", "EchoPass/screen_changing", displayGoal},
+            {"EchoPass/screen", "EchoPass/discard", 1.2},
+            {"EchoPass/screen_changing", "EchoPass/discard_changing", 1.2},
+            {"EchoPass/screen_displayed", "EchoPass/screen", displayGoal, displayNote},
+            {"EchoPass/screen_changing_displayed", "EchoPass/screen_changing", displayGoal, displayNote},
+            {"EchoPass/screen_changing_terminal_not_reading", "EchoPass/screen_changing", displayGoal, displayNote},
         });
 }

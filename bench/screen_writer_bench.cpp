@@ -76,5 +76,5 @@ BENCHMARK(PlainCopyIntoCells);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarksWithRatios(argc, argv, {{"ScreenWriter", "PlainCopyIntoCells", nullptr}});
+    return runBenchmarksWithRatios(argc, argv, {{"ScreenWriter", "PlainCopyIntoCells", 0}});
 }

@@ -68,5 +68,5 @@ BENCHMARK(EchoPassVcdOn);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarksWithRatios(argc, argv, {{"EchoPassVcdOn", "EchoPassVcdOff", "<= 3x"}});
+    return runBenchmarksWithRatios(argc, argv, {{"EchoPassVcdOn", "EchoPassVcdOff", 3}});
 }

@@ -69,12 +69,14 @@ int readTypedLine(const char* prompt, char* line, int size)
             escapeBytes = 0;
             if (key == 'A' && previousLength > 0) {
                 eraseShown(length + keptOut);
-                keptOut = 0;
+                // Into a smaller line than it came from, it is too long
+                // whole, as if typed.
                 length = previousLength < size - 1 ? previousLength : size - 1;
+                keptOut = previousLength - length;
                 for (int i = 0; i < length; ++i) {
                     line[i] = previous[i];
                 }
-                show(line, length);
+                show(previous, previousLength);
             }
             continue;
         }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the named Debian packages that dpkg does not already report as
-# installed; does nothing (and needs no network) when all are there.
+# installed ("install ok installed": a package removed but not purged is
+# not); does nothing (and needs no network) when all are there.
 # Run it, do not source it (it exits): scripts/ensure-packages.sh PACKAGE...
 # apt's progress is kept quiet; one line says each package installed.
 set -euo pipefail
 missing=()
 for package in "$@"; do
-    if ! dpkg -s "$package" >/dev/null 2>&1; then
+    if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]; then
         missing+=("$package")
     fi
 done

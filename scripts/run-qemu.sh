@@ -3,8 +3,8 @@
 # isa-debugcon devices standing in for the board: port A (0x304) and the
 # digital register (0x300) read chosen bytes, and the bytes written to them,
 # to port B (0x305) and to the control register (0x307) are recorded. Runs
-# for a few seconds, then stops the machine, takes the dumps asked for and
-# makes QEMU quit.
+# until the event asked for with --until comes (or for a few seconds), then
+# stops the machine, takes the dumps asked for and makes QEMU quit.
 set -euo pipefail
 
 usage() {
@@ -15,8 +15,16 @@ usage: scripts/run-qemu.sh [options]
   --append ARGS         the program's arguments (an .elf only): argv[1] on
   --port-a BYTE         what port A reads, decimal or 0x hex (default 0xFF, as
                         undriven inputs read)
-  --seconds N           run time before the machine is stopped (default 2, or with
-                        --window 0: until the window is closed)
+  --until EVENT         stop the machine once EVENT comes (see below) rather than
+                        after --seconds; fail if it has not come within --timeout
+  --timeout N           seconds to wait for --until and --keys-when (default 120)
+  --seconds N           run time before the machine is stopped, when no --until
+                        is given (default 2, or with --window 0: until the
+                        window is closed)
+  --icount              guest time counted in instructions executed, 128 ns
+                        each, never in the host's time (-icount
+                        shift=7,sleep=off): what the guest measures is the
+                        same however busy the host is
   --window              show the screen in a QEMU window
   --uefi                boot through UEFI firmware (OVMF, 64-bit PC) instead of
                         the BIOS; needs the ISO
@@ -27,11 +35,12 @@ usage: scripts/run-qemu.sh [options]
   --port-a-writes FILE  record the bytes written to port A (0x304)
   --dio-in BYTE         what the digital register (0x300) reads (default 0xFF)
   --dio-out FILE        record the bytes written to the digital register
-  --serial-pipe BASE    COM1 on the FIFOs BASE.in (what it receives) and
-                        BASE.out (what it sends), made by the caller; in
-                        place of --serial
+  --serial-in FIFO      COM1 receives what is written to FIFO (made by the
+                        caller); what it sends goes to --serial FILE
   --send-key KEY        type KEY (a QEMU key name: a, shift-a, ret) on the PC
-                        keyboard once the machine has run a second (repeatable)
+                        keyboard once --keys-when's event has come (repeatable)
+  --keys-when EVENT     when the keys are typed: once the program is shown
+                        waiting for them (keys typed earlier are lost)
   --screen-dump FILE    the 4000 bytes of the text screen at 0xB8000 when stopped
   --screenshot FILE     a PNG of the display when stopped (under --uefi the
                         framebuffer the program paints)
@@ -39,6 +48,15 @@ usage: scripts/run-qemu.sh [options]
                         --seconds then counts only while gdb lets the machine
                         run, and gdb may end QEMU before
   --qemu-arg ARG        one more argument for QEMU (repeatable), e.g. -enable-kvm
+
+EVENT is one of:
+  serial:TEXT           COM1 has sent TEXT (needs --serial FILE)
+  screen:TEXT           the text screen at 0xB8000 shows TEXT (rows run on)
+  control:N, port-b:N, port-a:N, dio:N
+                        that recording holds N bytes or more
+  halt                  the processor halted with interrupts off, as a program
+                        does after its exit status line
+  file:PATH             PATH exists (a gdb session may make it)
 EOF
 }
 
@@ -61,8 +79,12 @@ port_a_writes=/dev/null
 dio_in=0xFF
 dio_out=/dev/null
 append=
-serial_pipe=
+serial_in=
 keys=()
+keys_when=
+until=
+timeout=120
+icount=false
 screen_dump=
 screenshot=
 gdb_socket=
@@ -73,9 +95,10 @@ while [ $# -gt 0 ]; do
     --window) window=true; shift; continue ;;
     --uefi) uefi=true; shift; continue ;;
     --no-display) display=false; shift; continue ;;
+    --icount) icount=true; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg | --append | --dio-in | --dio-out | --serial-pipe | --send-key)
+        --qemu-arg | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys-when | --until | --timeout)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -94,8 +117,11 @@ while [ $# -gt 0 ]; do
     --append) append=$2 ;;
     --dio-in) dio_in=$2 ;;
     --dio-out) dio_out=$2 ;;
-    --serial-pipe) serial_pipe=$2 ;;
+    --serial-in) serial_in=$2 ;;
     --send-key) keys+=("$2") ;;
+    --keys-when) keys_when=$2 ;;
+    --until) until=$2 ;;
+    --timeout) timeout=$2 ;;
     esac
     shift 2
 done
@@ -114,10 +140,42 @@ byte_value() {  # byte_value OPTION TEXT: the byte, or fail
 }
 port_a_value=$(byte_value --port-a "$port_a") || exit 2
 dio_in_value=$(byte_value --dio-in "$dio_in") || exit 2
-if [ -n "$serial_pipe" ]; then
-    [ -p "$serial_pipe.in" ] && [ -p "$serial_pipe.out" ] || fail "--serial-pipe '$serial_pipe': make the FIFOs $serial_pipe.in and $serial_pipe.out first"
-    [ "$serial" = none ] || fail "--serial-pipe takes the place of --serial"
+if [ -n "$serial_in" ]; then
+    [ -p "$serial_in" ] || fail "--serial-in '$serial_in': make the FIFO first (mkfifo)"
+    [ "$serial" != none ] || fail "--serial-in needs --serial FILE for what COM1 sends"
 fi
+# An event's syntax, checked before QEMU starts.
+check_event() {  # check_event OPTION EVENT
+    case $2 in
+    serial:?*) [ "$serial" != none ] || fail "$1 '$2': COM1 is watched in --serial FILE; give one" ;;
+    screen:?* | halt | file:?*) ;;
+    control:* | port-b:* | port-a:* | dio:*)
+        [[ ${2#*:} =~ ^[0-9]+$ ]] || fail "$1 '$2': give a number of bytes after the colon"
+        [ "$(recording_file "${2%%:*}")" != /dev/null ] || fail "$1 '$2': record it too ($(recording_option "${2%%:*}") FILE)" ;;
+    *) fail "$1 '$2': give serial:TEXT, screen:TEXT, control:N, port-b:N, port-a:N, dio:N, halt or file:PATH" ;;
+    esac
+}
+recording_option() {  # recording_option NAME: the option that records it
+    case $1 in
+    port-a) echo --port-a-writes ;;
+    dio) echo --dio-out ;;
+    *) echo "--$1" ;;
+    esac
+}
+recording_file() {  # recording_file NAME: the file that recording goes to
+    case $1 in
+    control) echo "$control" ;;
+    port-b) echo "$port_b" ;;
+    port-a) echo "$port_a_writes" ;;
+    dio) echo "$dio_out" ;;
+    esac
+}
+[ -z "$until" ] || check_event --until "$until"
+[[ $timeout =~ ^[1-9][0-9]*$ ]] || fail "--timeout '$timeout': give a whole number of seconds, 1 or more"
+if [ ${#keys[@]} -gt 0 ]; then
+    [ -n "$keys_when" ] || fail "--send-key needs --keys-when EVENT: keys typed before the program waits for them are lost"
+fi
+[ -z "$keys_when" ] || check_event --keys-when "$keys_when"
 [ -z "$append" ] || [[ $image == *.elf ]] || fail "--append '$append': only an .elf takes a command line here"
 [[ $seconds =~ ^[0-9]+$ ]] || fail "--seconds '$seconds': give a whole number of seconds"
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
@@ -160,19 +218,43 @@ esac
 ! $uefi || args+=(-bios "$firmware")
 if $display; then args+=(-vga std); else args+=(-vga none); fi
 $window || args+=(-display none)
-if [ -n "$serial_pipe" ]; then
-    args+=(-serial "pipe:$serial_pipe")
-elif [ "$serial" = none ]; then
+# The work folder: the monitor's FIFO, and COM1's when it also receives.
+work=$(mktemp -d)
+qemu=
+serial_copy=
+cleanup() {
+    if [ -n "$qemu" ] && kill -0 "$qemu" 2>/dev/null; then
+        kill -KILL "$qemu" 2>/dev/null || true
+    fi
+    # The copy of COM1 waits on its FIFO until QEMU opens it, perhaps never.
+    [ -z "$serial_copy" ] || kill "$serial_copy" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+if [ "$serial" = none ]; then
     args+=(-serial none)
 else
     : >"$serial" || fail "cannot write '$serial'"
-    args+=(-serial "file:$serial")
+    if [ -n "$serial_in" ]; then
+        # QEMU's pipe chardev reads NAME.in and writes NAME.out.
+        ln -s "$(realpath "$serial_in")" "$work/com1.in"
+        mkfifo "$work/com1.out"
+        cat "$work/com1.out" >>"$serial" &
+        serial_copy=$!
+        args+=(-serial "pipe:$work/com1")
+    else
+        args+=(-serial "file:$serial")
+    fi
 fi
 [ -z "$gdb_socket" ] || args+=(-S -gdb "unix:$gdb_socket,server=on,wait=off")
+# Shorter instructions (a smaller shift) slow QEMU 7.2 down to a crawl here.
+# shellcheck disable=SC2054  # the comma belongs to QEMU
+! $icount || args+=(-icount shift=7,sleep=off)
 args+=("${extra[@]}")
 
-if [ "$seconds" -eq 0 ]; then
-    exec "$qemu_binary" "${args[@]}" -monitor none </dev/null
+if [ "$seconds" -eq 0 ] && [ -z "$until" ]; then
+    "$qemu_binary" "${args[@]}" -monitor none </dev/null
+    exit
 fi
 
 dumps=()
@@ -184,15 +266,6 @@ for file in "$screen_dump" "$screenshot"; do
 done
 
 # The monitor reads its commands from a FIFO that this script writes.
-work=$(mktemp -d)
-qemu=
-cleanup() {
-    if [ -n "$qemu" ] && kill -0 "$qemu" 2>/dev/null; then
-        kill -KILL "$qemu" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
 mkfifo "$work/monitor"
 "$qemu_binary" "${args[@]}" -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.err" &
 qemu=$!
@@ -206,15 +279,58 @@ running() { kill -0 "$qemu" 2>/dev/null; }
 ended_by_itself() {
     if [ -n "$gdb_socket" ] && wait "$qemu"; then
         qemu=
+        [ -z "$serial_copy" ] || wait "$serial_copy" || fail "the copy of COM1 to '$serial' failed"
+        serial_copy=
         exit 0
     fi
     cat "$work/qemu.err" >&2
     fail "QEMU ended before the run was over (the machine reset or QEMU failed; see above)"
 }
 
-# Under gdb only the time the machine runs counts, not the time gdb holds it
-# (asked of the monitor each tenth of a second, answered by the next); a
-# gdb that never lets go is cut off after a minute.
+# Events are asked of the monitor each tenth of a second and read from its
+# answer in the next: the registers (for halt), a copy of the text screen.
+ask_about() {  # ask_about EVENT
+    case $1 in
+    halt) echo "info registers" >&3 ;;
+    screen:*) echo "pmemsave 0xb8000 4000 \"$work/screen.poll\"" >&3 ;;
+    esac
+}
+# The text screen's characters, rows run on.
+screen_text() { [ -f "$work/screen.poll" ] && perl -0777 -ne 'print map { substr($_, 0, 1) } unpack("(a2)*", $_)' "$work/screen.poll"; }
+# The last register dump's state line: EIP=... EFL=... HLT=N (RIP/RFL in 64-bit mode).
+last_state() { tail -c 20000 "$work/monitor.log" | grep -a 'HLT=' | tail -n 1; }
+came() {  # came EVENT: true once it has come
+    case $1 in
+    serial:*) grep -aqF -- "${1#serial:}" "$serial" ;;
+    screen:*) screen_text | grep -aqF -- "${1#screen:}" ;;
+    halt)
+        # Halted with interrupts off (the IF flag, bit 9, clear): for good.
+        local state flags
+        state=$(last_state)
+        [[ $state =~ [ER]FL=([0-9a-f]+) ]] || return 1
+        flags=$((16#${BASH_REMATCH[1]}))
+        [[ $state == *HLT=1* ]] && [ $((flags & 0x200)) -eq 0 ] ;;
+    file:*) [ -e "${1#file:}" ] ;;
+    *) [ "$(stat -c %s "$(recording_file "${1%%:*}")")" -ge "${1#*:}" ] ;;
+    esac
+}
+# What there was instead, for the message when an event never came.
+what_came() {  # what_came EVENT
+    case $1 in
+    serial:*) echo "COM1 sent $(stat -c %s "$serial") bytes, ending: $(tail -c 300 "$serial" | tr -d '\r' | tail -n 3 | cat -v | paste -sd '|')" ;;
+    screen:*) echo "the screen shows: $(screen_text | tr -s ' ' | cut -c 1-300)" ;;
+    halt) echo "the last state seen: $(last_state)" ;;
+    file:*) echo "no file ${1#file:}" ;;
+    *) echo "the recording holds $(stat -c %s "$(recording_file "${1%%:*}")") bytes" ;;
+    esac
+}
+waited_in_vain() {  # waited_in_vain WHAT EVENT
+    fail "waited $timeout s for $1 '$2'; came instead: $(what_came "$2")"
+}
+
+# Without --until: under gdb only the time the machine runs counts, not
+# the time gdb holds it (asked of the monitor each tenth of a second,
+# answered by the next); a gdb that holds it for --timeout is cut off.
 machine_ran() {
     [ -z "$gdb_socket" ] && return 0
     local last
@@ -222,15 +338,35 @@ machine_ran() {
     echo "info status" >&3
     [[ $last == *"VM status: running"* ]]
 }
-ran=0
-for ((tenth = 0; ran < seconds * 10; ++tenth)); do
+tenths() { local now=${EPOCHREALTIME/./}; echo $((now / 100000)); }  # wall-clock time in tenths of a second
+started=$(tenths)
+ran=0  # tenths of a second the machine ran
+now=$started
+while :; do
     running || ended_by_itself
-    [ "$tenth" -lt 600 ] || fail "the machine ran only $((ran / 10)) of $seconds s within a minute (held by gdb?)"
     sleep 0.1
-    if machine_ran; then ran=$((ran + 1)); fi
-    if [ "$ran" -eq 10 ]; then
-        for key in "${keys[@]}"; do echo "sendkey $key" >&3; done
-        keys=()
+    before=$now
+    now=$(tenths)
+    waited=$(((now - started) / 10))
+    if [ ${#keys[@]} -gt 0 ]; then
+        if came "$keys_when"; then
+            for key in "${keys[@]}"; do echo "sendkey $key" >&3; done
+            keys=()
+        elif [ "$waited" -ge "$timeout" ]; then
+            waited_in_vain "the keys' moment, --keys-when" "$keys_when"
+        else
+            ask_about "$keys_when"
+        fi
+    fi
+    if [ -n "$until" ]; then
+        came "$until" && break
+        [ "$waited" -lt "$timeout" ] || waited_in_vain --until "$until"
+        ask_about "$until"
+    else
+        if machine_ran; then ran=$((ran + now - before)); fi
+        [ "$ran" -lt $((seconds * 10)) ] || break
+        [ $((now - started - ran)) -lt $((timeout * 10)) ] ||
+            fail "the machine was held for $timeout s and ran only $((ran / 10)) of $seconds s (held by gdb?)"
     fi
 done
 running || ended_by_itself
@@ -241,14 +377,20 @@ echo stop >&3
 echo quit >&3
 exec 3>&-
 
-for ((tenth = 0; tenth < 100; ++tenth)); do
-    running || break
+started=$SECONDS
+while running && [ $((SECONDS - started)) -lt "$timeout" ]; do
     sleep 0.1
 done
 if running; then
-    fail "QEMU did not quit within 10 s of being told to; killed it"
+    fail "QEMU did not quit within $timeout s of being told to; killed it"
 fi
 wait "$qemu" || { cat "$work/qemu.err" >&2; fail "QEMU failed (see above)"; }
+qemu=
+# QEMU gone, the copy of COM1 reads to the end.
+if [ -n "$serial_copy" ]; then
+    wait "$serial_copy" || fail "the copy of COM1 to '$serial' failed"
+    serial_copy=
+fi
 for file in "${dumps[@]}"; do
     [ -s "$file" ] || { cat "$work/monitor.log" >&2; fail "QEMU wrote no '$file' (monitor output above)"; }
 done

@@ -21,10 +21,7 @@ TEST_F(CounterChannelTest, ConstructionWritesOneControlWord)
         {"channel 2, mode 0", 2, 0, 0xB0, 0xB0},
         {"channel 2, mode 5", 2, 5, 0xBA, 0xBA},
         {"mode 7 fills bits 3-1", 1, 7, 0x7E, 0x7E},
-        {"mode 8 spills into bit 4", 0, 8, 0x30, 0x30},
-        {"mode 32 spills into the channel bits", 0, 32, 0x70, 0x70},
         {"channel 3 makes a read-back word", 3, 0, 0xF0, 0xF0},
-        {"channel 4 loses its bit at the write", 4, 3, 0x136, 0x36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,17 +13,19 @@
 
 // The clock as dio-walk sees it here: each wait is noted as a write of its
 // length in ms to a port no device has, so the recorder checks that it
-// falls between the step's write and its read.
+// falls between the step's write and its read; and it moves the clock on.
 constexpr std::uint16_t waitMarker = 0xFFFF;
+std::uint64_t clockMicroseconds = 0;
 
 std::uint64_t elapsedMicroseconds()
 {
-    return 0;
+    return clockMicroseconds;
 }
 
 void waitMicroseconds(std::uint64_t microseconds)
 {
     portRecorder().onWrite(waitMarker, static_cast<std::int32_t>(microseconds / 1000));
+    clockMicroseconds += microseconds;
 }
 
 namespace {
@@ -89,6 +91,7 @@ TEST_F(DioWalkTest, WalksAOneThenAZeroAndChecksEachStep)
     };
     for (const Case& c : cases) {
         ports.reset();
+        clockMicroseconds = 7;
         for (const std::uint8_t pattern : walk) {
             ports.expectWrite(ports::digitalRegister, pattern);
             ports.expectWrite(waitMarker, 25);
@@ -100,6 +103,7 @@ TEST_F(DioWalkTest, WalksAOneThenAZeroAndChecksEachStep)
         const std::vector<std::string> out = lines();
         ASSERT_FALSE(out.empty()) << c.name;
         EXPECT_EQ(out.back(), c.summary) << c.name;
+        EXPECT_TRUE(out[1].ends_with(" at 25.007 ms")) << c.name << ": " << out[1];
         clearOutput();
     }
 }
@@ -111,12 +115,14 @@ TEST_F(DioWalkTest, OneLinePerStep)
         ports.expectWrite(waitMarker, 100);
         ports.expectRead(ports::digitalRegister, pattern == 0x04 ? 0x05 : pattern);
     }
+    // Every digit of the time differs from its neighbours.
+    clockMicroseconds = 1234567;
     EXPECT_EQ(run({"dio-walk"}), 1);  // the default step: 100 ms
     const std::vector<std::string> out = lines();
     ASSERT_EQ(out.size(), 18u);
-    EXPECT_EQ(out[1], "step  1  out 0x01 00000001  in 0x01 00000001  ok        at 0.000 ms");
-    EXPECT_EQ(out[3], "step  3  out 0x04 00000100  in 0x05 00000101  MISMATCH  at 0.000 ms");
-    EXPECT_EQ(out[16], "step 16  out 0x7F 01111111  in 0x7F 01111111  ok        at 0.000 ms");
+    EXPECT_EQ(out[1], "step  1  out 0x01 00000001  in 0x01 00000001  ok        at 1334.567 ms");
+    EXPECT_EQ(out[3], "step  3  out 0x04 00000100  in 0x05 00000101  MISMATCH  at 1534.567 ms");
+    EXPECT_EQ(out[16], "step 16  out 0x7F 01111111  in 0x7F 01111111  ok        at 2834.567 ms");
 }
 
 // A bad argument is one line and touches no port.

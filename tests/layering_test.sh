@@ -1,21 +1,81 @@
 #!/usr/bin/env bash
-# The system's own code (board/, app/, console/) is the same source on every
-# host: it may include its own headers and the C++ standard library's
-# (<cstdint>, never <unistd.h> or <sys/io.h>), nothing of platform/, sim/,
-# tests/ or bench/. Every include that breaks this is named.
+# Dependencies point one way. Each folder's C++ files may include their own
+# folder's headers and those the table below allows, nothing else; angle
+# brackets are the C++ standard library's (<cstdint>, never <unistd.h>)
+# unless the table says "system". A folder holding C++ files that is not in
+# the table fails too, so a new folder gets its row. Every include that
+# breaks this is named.
 # usage: tests/layering_test.sh [REPOSITORY_ROOT]
 set -euo pipefail
+set -f  # a "*" in the table is a word, not a glob
 cd "${1:-$(dirname "$0")/..}"
-bad=$(grep -nE '^[[:space:]]*#[[:space:]]*include' board/* app/* console/* |
-    grep -vE '#[[:space:]]*include[[:space:]]*("(board|app|console)/[A-Za-z0-9_]+\.h"|<[a-z_]+>)[[:space:]]*(//.*)?$' || true)
-checked=$(find board app console -type f | wc -l)
-if [ "$checked" -eq 0 ]; then
-    echo "FAIL: no files under board/, app/, console/ in $(pwd)"
+
+# FOLDER       <>        MAY INCLUDE (a folder ends in /; - for nothing)
+table='
+board          std       -
+console        std       -
+app            std       board/ platform/runtime.h
+dio-walk       std       board/ platform/runtime.h
+board-shell    std       board/ platform/runtime.h
+sim            std       board/
+platform       system    board/ console/ sim/
+tests          system    *
+bench          system    *
+fuzz           system    *
+'
+
+failures=0
+complain() {  # complain LINE...
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+allowed() {  # allowed HEADER ALLOWANCES...: true if one allowance covers HEADER
+    local header=$1 allowance
+    shift
+    for allowance in "$@"; do
+        case $allowance in
+        '*') return 0 ;;
+        */) [[ $header == "$allowance"* ]] && return 0 ;;
+        *) [ "$header" = "$allowance" ] && return 0 ;;
+        esac
+    done
+    return 1
+}
+
+code_files() { find "$1" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \); }
+
+files=0
+while read -r folder brackets allowances; do
+    [ -n "$folder" ] || continue
+    [ "$allowances" = - ] && allowances=
+    # shellcheck disable=SC2206  # the allowances are words
+    allowed_here=("$folder/" $allowances)
+    count=$(code_files "$folder" | wc -l)
+    [ "$count" -gt 0 ] || complain "$folder/ holds no C++ files: the table names a folder that is not there"
+    files=$((files + count))
+    while IFS= read -r line; do
+        file=${line%%:*} rest=${line#*:} number=${rest%%:*} text=${rest#*:}
+        if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+            allowed "${BASH_REMATCH[1]}" "${allowed_here[@]}" ||
+                complain "$file:$number includes \"${BASH_REMATCH[1]}\"; $folder/ may include only: ${allowed_here[*]}"
+        elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+            header=${BASH_REMATCH[1]}
+            [ "$brackets" = system ] || [[ $header =~ ^[a-z_]+$ ]] ||
+                complain "$file:$number includes <$header>, not the C++ standard library's"
+        else
+            complain "$file:$number: an include this test cannot read: $text"
+        fi
+    done < <(code_files "$folder" | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
+done <<<"$table"
+
+# Every top folder with C++ files has its row.
+for folder in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) \
+    -not -path './build*' -not -path './.*' | cut -d/ -f2 | sort -u); do
+    grep -qE "^${folder}[[:space:]]" <<<"$table" || complain "$folder/ holds C++ files but has no row in the table"
+done
+
+if [ "$failures" -ne 0 ]; then
     exit 1
 fi
-if [ -n "$bad" ]; then
-    echo "FAIL: the system's code includes what is not its own or the standard library's:"
-    echo "$bad"
-    exit 1
-fi
-echo "$checked files include only board/, app/, console/ and standard headers"
+echo "$files files include only what their folder's row allows"

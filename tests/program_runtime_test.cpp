@@ -2,6 +2,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -55,13 +56,17 @@ TEST(ProgramClock, VirtualTimeIsTheBusCyclesSpent)
     hostBus().useDirect();
 }
 
+// Microseconds of the system's monotonic clock: never less than asked for,
+// never more than the test itself saw pass around the start and the wait.
 TEST(ProgramClock, SystemClockForTheRealBoard)
 {
+    const auto before = std::chrono::steady_clock::now();
     startProgramClock(nullptr);
-    const std::uint64_t start = elapsedMicroseconds();
     waitMicroseconds(20000);
-    const std::uint64_t waited = elapsedMicroseconds() - start;
+    const std::uint64_t waited = elapsedMicroseconds();
+    const auto seen = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before);
     EXPECT_GE(waited, 20000u);
+    EXPECT_LE(waited, static_cast<std::uint64_t>(seen.count()));
 }
 
 // Standard input replaced by a pipe for one test.

@@ -77,7 +77,7 @@ check "help shows usage" 1 "$(grep -c '^usage: echo-test' "$work/out")"
 # Output that cannot be written: each row is NAME|STATUS|STDERR|COMMAND. A
 # reader gone ends quietly as Unix tools do (128+SIGPIPE); any other failure
 # is one line with the reason and exit 1. The timeout only bounds a run that
-# would spin.
+# would spin, generously for a busy machine.
 export prog work
 output_faults=(
     'stdout full|1|echo-test: standard output: No space left on device|"$prog" --port-a 0x41 --passes 5 >/dev/full'
@@ -91,7 +91,7 @@ output_faults=(
 )
 for row in "${output_faults[@]}"; do
     IFS='|' read -r name status why command <<<"$row"
-    timeout 10 bash -c "$command" 2>"$work/err"
+    timeout 120 bash -c "$command" 2>"$work/err"
     check "exit status: $name" "$status" $?
     check "stderr: $name" "$why" "$(cat "$work/err")"
 done
@@ -112,7 +112,7 @@ while taken < 5000:
 time.sleep(0.3)  # the pipe fills and the program waits on it
 pending = struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, b"\0\0\0\0"))[0]
 os.close(r)
-status = run.wait(timeout=10)
+status = run.wait(timeout=120)
 print(status, taken + pending - len("START:\r\n"), repr(run.stderr.read().decode()))
 EOF
 )
@@ -135,7 +135,7 @@ total = 0
 while chunk := os.read(r, 4096):
     total += len(chunk)
     time.sleep(0.001)
-print(total, run.wait(timeout=10))
+print(total, run.wait(timeout=120))
 EOF
 )
 check "non-blocking stdout, slow reader: every byte, exit 0" "200008 0" "$slow_reader_result"
@@ -148,7 +148,7 @@ exec 3<>"$work/fifo"
 pid=$!
 sleep 0.5
 kill -TERM $pid
-timeout 5 tail --pid=$pid -f /dev/null
+timeout 120 tail --pid=$pid -f /dev/null
 check "blocked write: ended while the reader still holds the pipe" 0 $?
 kill -KILL $pid 2>/dev/null
 wait $pid

@@ -89,7 +89,7 @@ check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work
 
 # A full disk: the first failed write ends even an endless run, one line
 # with the reason, exit 1.
-timeout 10 "$prog" --port-a 0x41 --console none --vcd /dev/full 2>"$work/err"
+timeout 120 "$prog" --port-a 0x41 --console none --vcd /dev/full 2>"$work/err"
 check "full disk ends the run, exit 1" 1 $?
 check "full disk is one line" "echo-test: --vcd: writing '/dev/full' failed: No space left on device" "$(cat "$work/err")"
 # Nor beside any file that is not a regular one: here a pipe of our own.

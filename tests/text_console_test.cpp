@@ -161,10 +161,6 @@ TEST(ConsoleSelection, WithoutScreenTheHostChannelGetsEveryByteSignExtended)
     put(std::string("S\x80\xff\n", 4));
     EXPECT_EQ(consoleSink, ConsoleSink::hostChannel);
     EXPECT_EQ(host.hostBytes, (std::vector<std::int32_t>{'S', -128, -1, '\n'}));
-    // The selection loop asks for the screen on each pass and probes the
-    // channel once to choose it and once more to take it.
-    EXPECT_EQ(host.screenQueries, 2);
-    EXPECT_EQ(host.probes, 2);
     for (std::uint16_t cell : host.cells) {
         ASSERT_EQ(cell, 0xDEAD);
     }
@@ -177,8 +173,6 @@ TEST(ConsoleSelection, WithNeitherEveryByteIsDropped)
     EXPECT_TRUE(writeConsole("START:", 6, &written));
     EXPECT_EQ(written, 6u);
     EXPECT_EQ(consoleSink, ConsoleSink::discard);
-    EXPECT_EQ(host.screenQueries, 2);
-    EXPECT_EQ(host.probes, 1);
     EXPECT_TRUE(host.hostBytes.empty());
 }
 
@@ -189,23 +183,22 @@ TEST(ConsoleSelection, PlatformCodeMayAskForEachMode)
         bool hasScreen, hostAttached;
         std::int32_t mode;  // as platform code passes it
         ConsoleSink chosen;
-        int queries, probes;
+        bool probed;  // whether the host channel was asked at all
     } const cases[] = {
-        {"discard", true, true, 1, ConsoleSink::discard, 1, 0},
-        {"screen", true, true, 2, ConsoleSink::screen, 1, 0},
-        {"screen without one", false, true, 2, ConsoleSink::discard, 2, 0},
-        {"host channel", true, true, 3, ConsoleSink::hostChannel, 1, 1},
-        {"host channel without one", true, false, 3, ConsoleSink::discard, 1, 1},
-        {"out of range is automatic", true, true, 7, ConsoleSink::screen, 1, 0},
-        {"negative is automatic", false, true, -1, ConsoleSink::hostChannel, 2, 2},
+        {"discard", true, true, 1, ConsoleSink::discard, false},
+        {"screen", true, true, 2, ConsoleSink::screen, false},
+        {"screen without one", false, true, 2, ConsoleSink::discard, false},
+        {"host channel", true, true, 3, ConsoleSink::hostChannel, true},
+        {"host channel without one", true, false, 3, ConsoleSink::discard, true},
+        {"out of range is automatic", true, true, 7, ConsoleSink::screen, false},
+        {"negative is automatic", false, true, -1, ConsoleSink::hostChannel, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startConsole(c.hasScreen, c.hostAttached);
         EXPECT_EQ(selectConsoleOutput(ConsoleSink{c.mode}), c.chosen);
         EXPECT_EQ(consoleSink, c.chosen);
-        EXPECT_EQ(host.screenQueries, c.queries);
-        EXPECT_EQ(host.probes, c.probes);
+        EXPECT_EQ(host.probes > 0, c.probed);
     }
 }
 

@@ -16,20 +16,20 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 row() { tmux_ capture-pane -p -t "$1" | sed -n "$(($2 + 1))p"; }
 pane_flag() { tmux_ display-message -p -t "$1" "#{$2}"; }
 
-# wait_for NAME SESSION COMMAND...: until COMMAND succeeds, 10 s at most.
+# wait_for NAME SESSION COMMAND...: until COMMAND succeeds; a generous
+# minute at most, for a machine that is busy.
 wait_for() {
-    local name=$1 session=$2
+    local name=$1 session=$2 started=$SECONDS
     shift 2
     checks=$((checks + 1))
-    for _ in $(seq 100); do
-        if "$@"; then
-            return 0
+    until "$@"; do
+        if [ $((SECONDS - started)) -ge 60 ]; then
+            fail "$name" "waited $((SECONDS - started)) s for: $*; the pane shows:"
+            tmux_ capture-pane -p -t "$session" | sed 's/^/  | /'
+            return 1
         fi
         sleep 0.1
     done
-    fail "$name"
-    tmux_ capture-pane -p -t "$session" | sed 's/^/  | /'
-    return 1
 }
 row_is() { [ "$(row "$1" "$2")" = "$3" ]; }
 exists() { [ -e "$1" ]; }

@@ -34,17 +34,24 @@ struct Typed {
     std::string shown;
 };
 
+// The keys of one line, and the size of the buffer it is read into.
+struct Keys {
+    Keys(const char* typed, int bufferSize = 16) : text(typed), size(bufferSize) {}
+    std::string text;
+    int size;
+};
+
 // Types each text in turn, one line read per text, as one session.
-std::vector<Typed> typeLines(const std::vector<std::string>& texts, int size = 16)
+std::vector<Typed> typeLines(const std::vector<Keys>& texts)
 {
     std::vector<Typed> typed;
     std::ostringstream shown;
     std::streambuf* const saved = std::cout.rdbuf(shown.rdbuf());
-    for (const std::string& text : texts) {
-        keys.assign(text.begin(), text.end());
+    for (const Keys& text : texts) {
+        keys.assign(text.text.begin(), text.text.end());
         shown.str("");
-        std::vector<char> line(static_cast<std::size_t>(size), 'Z');
-        const int result = readTypedLine("> ", line.data(), size);
+        std::vector<char> line(static_cast<std::size_t>(text.size), 'Z');
+        const int result = readTypedLine("> ", line.data(), text.size);
         typed.push_back({result, result >= 0 ? std::string(line.data()) : std::string(), shown.str()});
     }
     std::cout.rdbuf(saved);
@@ -67,7 +74,7 @@ TEST(TypedLine, EditsAndBringsBackTheLineBefore)
     const std::string erase = "\b \b";
     struct Case {
         const char* name;
-        std::vector<std::string> texts;
+        std::vector<Keys> texts;
         Typed last;
     } const cases[] = {
         {"a line ends at CR", {"in 0x304\r"}, {8, "in 0x304", "> in 0x304\n"}},
@@ -89,6 +96,10 @@ TEST(TypedLine, EditsAndBringsBackTheLineBefore)
          {4, "help", "> help\n"}},
         {"the up arrow erases all of a line too long", {"help\r", "0123456789abcdefgh\x1b[A\r"},
          {4, "help", "> 0123456789abcdefgh" + repeated(erase, 18) + "help\n"}},
+        {"in a smaller line too", {{"abcdef\r", 4}}, {6, "abc", "> abcdef\n"}},
+        {"a line brought back into a smaller one is too long whole", {{"0123456789abcdef\r", 32}, {"\x1b[A\r", 8}},
+         {16, "0123456", "> 0123456789abcdef\n"}},
+        {"a short line brought back into a long one", {{"abc\r", 4}, {"\x1b[A\r", 32}}, {3, "abc", "> abc\n"}},
         {"Ctrl-D on an empty line ends the input", {"\x04"}, {-1, "", "> \n"}},
         {"but not on a line with text", {"ab\x04\r"}, {2, "ab", "> ab\n"}},
         {"the end of input after text gives the line", {"ab"}, {2, "ab", "> ab\n"}},

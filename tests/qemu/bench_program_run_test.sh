@@ -11,39 +11,59 @@ source "$(dirname "$0")/qemu_test_lib.sh"
 # path as the command line's first word, then -append's.
 serial_lines() { tr -d '\r' <"$work/serial"; }
 
+# Waits for what the test answers: a line on COM1, a recording's first
+# bytes. Says what it waited for, and how long, when it never came.
+wait_for_line() {  # wait_for_line REGEX SECONDS
+    local started=$SECONDS
+    until serial_lines 2>/dev/null | grep -q -- "$1"; do
+        if [ $((SECONDS - started)) -ge "$2" ] || ! kill -0 "$run" 2>/dev/null; then
+            fail "waited $((SECONDS - started)) s for a line '$1' on COM1" "came: $(serial_lines 2>/dev/null | tail -n 3 | paste -sd '|')"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+wait_for_file_size() {  # wait_for_file_size FILE BYTES SECONDS
+    local started=$SECONDS
+    until [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ]; do
+        if [ $((SECONDS - started)) -ge "$3" ] || ! kill -0 "$run" 2>/dev/null; then
+            fail "waited $((SECONDS - started)) s for $2 bytes in $(basename "$1")" "came: $(stat -c %s "$1" 2>/dev/null || echo no file)"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
 # start_on_com1 PROGRAM [run-qemu.sh options]: PROGRAM.elf booted with COM1
-# on FIFOs, descriptor 4 writing to it, what it sends in $work/serial. The
-# run's length is only a ceiling: each step waits for its own event.
+# fed from descriptor 4, what it sends in $work/serial. The run lasts until
+# stop_com1; each step waits for its own event.
 start_on_com1() {
     local program=$1
     shift
-    mkfifo "$work/com1.in" "$work/com1.out"
+    mkfifo "$work/com1.in"
     exec 4<>"$work/com1.in"
-    cat "$work/com1.out" >"$work/serial" &
-    reader=$!
-    "$RUN_QEMU" --image "$IMAGE_DIR/$program.elf" --seconds 40 --no-display --serial-pipe "$work/com1" "$@" \
-        >"$work/run.out" 2>&1 &
+    "$RUN_QEMU" --image "$IMAGE_DIR/$program.elf" --until "file:$work/stop" --timeout 600 --no-display \
+        --serial "$work/serial" --serial-in "$work/com1.in" "$@" >"$work/run.out" 2>&1 &
     run=$!
 }
 
 # wait_serial NAME COUNT PATTERN: until COUNT whole lines (ended by a line
-# feed) that COM1 sent match PATTERN (grep -E, without CRs), 20 s at most,
-# the first that fails ending the test.
+# feed) that COM1 sent match PATTERN (grep -E, without CRs), two minutes at
+# most, the first that fails ending the test.
 # wait_prompt COUNT: until the prompt has been shown COUNT times, the last
 # one perhaps with nothing after it yet.
 whole_lines() { { serial_lines; echo '<end>'; } | sed '$d'; }
 prompts() { serial_lines | grep -c '^board> '; }
 wait_until() {  # wait_until NAME COMMAND...
-    local name=$1
+    local name=$1 started=$SECONDS
     shift
     checks=$((checks + 1))
-    local deadline=$((SECONDS + 20))
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    while [ $((SECONDS - started)) -lt 120 ]; do
         "$@" && return 0
         kill -0 "$run" 2>/dev/null || break
         sleep 0.05
     done
-    fail "$name" "COM1 sent at the end:" "$(serial_lines | tail -n 5)"
+    fail "$name: waited $((SECONDS - started)) s" "COM1 sent at the end:" "$(serial_lines | tail -n 5)"
     # What follows waited for this: the run ends here.
     stop_com1
     finish
@@ -53,88 +73,90 @@ wait_serial() { wait_until "$1" whole_lines_match "$2" "$3"; }
 prompts_shown() { [ "$(prompts)" -ge "$1" ]; }
 wait_prompt() { wait_until "prompt number $1" prompts_shown "$1"; }
 
-# The run ended early, once every check has seen what it waited for.
+# The run ended, once every check has seen what it waited for.
 stop_com1() {
-    kill "$run" 2>/dev/null
-    pkill -KILL -P "$run" 2>/dev/null
+    : >"$work/stop"
     wait "$run" 2>/dev/null
     exec 4>&-
-    kill "$reader" 2>/dev/null
-    wait "$reader" 2>/dev/null
 }
 
 case ${1:?case} in
 dio-walk)
-    # A 1 ms step; inputs 0xFF without a cable: the sixteen patterns in
-    # order, every step a mismatch, and the exit status line.
-    run_qemu --image "$IMAGE_DIR/dio-walk.elf" --append 1 --seconds 2 --no-display \
+    # A 250 ms step under -icount, where the guest's clocks follow its own
+    # instructions; inputs 0xFF without a cable: the sixteen patterns in
+    # order, every step a mismatch, each step's time a step after the last
+    # (the printing of a line adds under a tenth), and the exit status line.
+    # The clock's rate is measured against the PC's 8254 in the first 10 ms
+    # of the first step: a wrong rate shows in that step's time.
+    run_qemu --image "$IMAGE_DIR/dio-walk.elf" --append 250 --icount --until halt --no-display \
         --serial "$work/serial" --dio-out "$work/dio" --dio-in 0xFF
     check "run-qemu.sh exit status" 0 $?
     check "the sixteen patterns written to 0x300, in order" "01 02 04 08 10 20 40 80 fe fd fb f7 ef df bf 7f" \
         "$(od -An -v -tx1 "$work/dio" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')"
-    check "a step every 1 ms" 1 "$(serial_lines | grep -c '^dio-walk: .* a step every 1 ms$')"
+    check "a step every 250 ms" 1 "$(serial_lines | grep -c '^dio-walk: .* a step every 250 ms$')"
     check "sixteen mismatches" 16 "$(serial_lines | grep -c '^step .* in 0xFF 11111111  MISMATCH  at ')"
+    check "each step 250 to 275 ms after the one before (the first after the start)" "" "$(serial_lines | awk '
+        / at [0-9]+\.[0-9][0-9][0-9] ms$/ {
+            t = $(NF - 1) + 0
+            if (t - last < 250 || t - last >= 275) printf "step %d at %s ms, %.3f ms after the one before; ", ++n, $(NF - 1), t - last
+            last = t
+        }')"
     check "the summary and the exit status" "dio-walk: 16 of 16 steps MISMATCH|dio-walk: exit status 1" \
         "$(serial_lines | tail -n 2 | paste -sd '|')"
     ;;
-keys)
-    # A key typed on the PC keyboard (through QEMU's monitor) and a byte
-    # sent to COM1 each reach a program reading keys; the command line from
-    # -append is its argv.
-    mkfifo "$work/com1.in" "$work/com1.out"
+keys | uefi-keys)
+    # A key typed on the PC keyboard (through QEMU's monitor) once the
+    # program says it is ready, and bytes sent to COM1 once the key has
+    # come, each reach a program reading keys; q ends it. The command line
+    # from -append (or GRUB's menu entry) is its argv.
+    mkfifo "$work/com1.in"
     exec 4<>"$work/com1.in"
-    cat "$work/com1.out" >"$work/serial" &
-    reader=$!
-    "$RUN_QEMU" --image "$IMAGE_DIR/key-report.elf" --append "alpha beta" --seconds 4 \
-        --no-display --serial-pipe "$work/com1" --send-key shift-k >"$work/run.out" 2>&1 &
+    if [ "$1" = keys ]; then
+        image=(--image "$IMAGE_DIR/key-report.elf" --append "alpha beta")
+        argv="argc 3|arg 1 'alpha'|arg 2 'beta'|ready"
+    else
+        # The firmware and GRUB first: keys typed then would be lost.
+        image=(--uefi --image "$IMAGE_DIR/key-report.iso" --timeout 400)
+        argv="argc 1|ready"
+    fi
+    "$RUN_QEMU" "${image[@]}" --until halt --no-display --serial "$work/serial" --serial-in "$work/com1.in" \
+        --send-key shift-k --keys-when serial:ready >"$work/run.out" 2>&1 &
     run=$!
-    for _ in $(seq 100); do
-        grep -q ready "$work/serial" 2>/dev/null && break
-        sleep 0.05
-    done
-    printf 'z' >&4
+    if wait_for_line '^key 0x4b$' 400; then
+        printf 'zq' >&4
+    fi
     wait "$run"
     check "run-qemu.sh exit status" 0 $?
     exec 4>&-
-    # QEMU has closed its end: the reader ends once it has read all.
-    for _ in $(seq 50); do
-        kill -0 "$reader" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$reader" 2>/dev/null
-    wait "$reader" 2>/dev/null
-    check "argv from the command line" "argc 3|arg 1 'alpha'|arg 2 'beta'|ready" \
-        "$(serial_lines | head -n 4 | paste -sd '|')"
-    check "the key typed: shift-k is K" 1 "$(serial_lines | grep -c '^key 0x4b$')"
-    check "the byte sent to COM1" 1 "$(serial_lines | grep -c '^key 0x7a$')"
-    check "nothing else read" 2 "$(serial_lines | grep -c '^key ')"
+    check "argv from the command line" "$argv" \
+        "$(serial_lines | sed -n '/^argc /,$p' | head -n "$(tr -cd '|' <<<"$argv" | wc -c | awk '{ print $1 + 1 }')" | paste -sd '|')"
+    check "the key typed, shift-k as K, then the bytes sent to COM1, z and q" "key 0x4b|key 0x7a|done" \
+        "$(serial_lines | sed -n '/^ready$/,$p' | sed '1d; /exit status/d' | paste -sd '|')"
     ;;
 board-shell)
-    # A command typed on the PC keyboard, then more sent over COM1 once the
-    # first has reached the board: each lands on its port, and the byte
-    # port A reads back is shown on the screen under the lines as typed.
-    mkfifo "$work/com1.in" "$work/com1.out"
+    # A command typed on the PC keyboard once the prompt is on the screen,
+    # then more sent over COM1 once the first has reached the board: each
+    # lands on its port, and the byte port A reads back is shown on the
+    # screen under the lines as typed; the screen is taken once the last
+    # line's answer and the prompt after it are there.
+    mkfifo "$work/com1.in"
     exec 4<>"$work/com1.in"
-    cat "$work/com1.out" >"$work/serial" &
-    reader=$!
     typed=()
     for key in d i o spc w r i t e spc 0 x 5 shift-a ret; do typed+=(--send-key "$key"); done
-    "$RUN_QEMU" --image "$IMAGE_DIR/board-shell.elf" --seconds 6 --serial-pipe "$work/com1" \
+    "$RUN_QEMU" --image "$IMAGE_DIR/board-shell.elf" --serial /dev/null --serial-in "$work/com1.in" \
         --port-a 0xC3 --dio-out "$work/dio" --port-b "$work/portb" --screen-dump "$work/screen" \
-        "${typed[@]}" >"$work/run.out" 2>&1 &
+        "${typed[@]}" --keys-when "screen:board> " \
+        --until "screen:0xC3 11000011$(repeat ' ' 67)board> in 0x304$(repeat ' ' 65)0xC3 11000011$(repeat ' ' 67)board> " \
+        >"$work/run.out" 2>&1 &
     run=$!
-    for _ in $(seq 100); do
-        [ -s "$work/dio" ] && break
-        sleep 0.05
-    done
-    # A terminal ends a line with CR. A wrong digit rubbed out with DEL,
-    # then the up arrow (ESC [ A) bringing the line back to run again.
-    printf 'out 0x305 0x41\rin 0x30X\1774\r\033[A\r' >&4
+    if wait_for_file_size "$work/dio" 1 400; then
+        # A terminal ends a line with CR. A wrong digit rubbed out with DEL,
+        # then the up arrow (ESC [ A) bringing the line back to run again.
+        printf 'out 0x305 0x41\rin 0x30X\1774\r\033[A\r' >&4
+    fi
     wait "$run"
     check "run-qemu.sh exit status" 0 $?
     exec 4>&-
-    kill "$reader" 2>/dev/null
-    wait "$reader" 2>/dev/null
     check "dio write 0x5A, typed, lands at 0x300" "5a" "$(distinct_bytes "$work/dio")"
     check "... once" 1 "$(size "$work/dio")"
     check "out 0x305 0x41, sent over COM1, lands at 0x305" "41" "$(distinct_bytes "$work/portb")"
@@ -154,7 +176,7 @@ board-shell)
 board-shell-script)
     # The bare PC has no files: a script is refused with one line saying
     # what to do instead, and nothing reaches the board.
-    run_qemu --image "$IMAGE_DIR/board-shell.elf" --append loopback-dio --seconds 2 --no-display \
+    run_qemu --image "$IMAGE_DIR/board-shell.elf" --append loopback-dio --until halt --no-display \
         --serial "$work/serial" --dio-out "$work/dio" --port-b "$work/portb"
     check "run-qemu.sh exit status" 0 $?
     check "one line, then the exit status" \

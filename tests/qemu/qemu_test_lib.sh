@@ -90,20 +90,26 @@ gdb_prelude=()
 # gdb commands in FILE and then ENDING: kill (QEMU ends at once) or detach
 # (the machine runs on until run-qemu.sh stops it). gdb's own exit status
 # says little (a kill may break its pipe), so a marker shows that every
-# command ran. Output: $work/run.out and $work/gdb.out.
+# command ran ($work/gdb.done), and another that gdb has let go
+# ($work/gdb.ended): events for run-qemu.sh's --until. Output: $work/run.out
+# and $work/gdb.out.
 run_under_gdb() {  # run_under_gdb ELF GDB_COMMANDS_FILE ENDING RUN_QEMU_ARGS...
     local elf=$1 ending=$3
-    { cat "$2"; echo "shell touch $work/gdb.done"; echo "$ending"; } >"$work/session.gdb"
+    { cat "$2"; echo "shell touch $work/gdb.done"; echo "$ending"; echo "shell touch $work/gdb.ended"; } >"$work/session.gdb"
     shift 3
     local socket=$work/gdb.sock i
-    rm -f "$socket" "$work/gdb.done"
+    rm -f "$socket" "$work/gdb.done" "$work/gdb.ended"
     "$RUN_QEMU" --image "$elf" --gdb "$socket" "$@" >"$work/run.out" 2>&1 &
     local run=$!
-    for ((i = 0; i < 50; ++i)); do
-        [ -S "$socket" ] && break
+    local started=$SECONDS
+    until [ -S "$socket" ]; do
+        if ! kill -0 "$run" 2>/dev/null || [ $((SECONDS - started)) -ge 120 ]; then
+            fail "waited $((SECONDS - started)) s for QEMU's gdb socket" "came: $(tail -n 3 "$work/run.out" | paste -sd '|')"
+            break
+        fi
         sleep 0.1
     done
-    timeout 45 gdb -batch -nx "${gdb_prelude[@]}" -ex "target remote $socket" -x "$work/session.gdb" "$elf" >"$work/gdb.out" 2>&1
+    timeout 500 gdb -batch -nx "${gdb_prelude[@]}" -ex "target remote $socket" -x "$work/session.gdb" "$elf" >"$work/gdb.out" 2>&1
     wait "$run"
     local run_status=$?
     check "every gdb command ran" yes "$([ -e "$work/gdb.done" ] && echo yes || echo no)"

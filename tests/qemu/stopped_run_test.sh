@@ -52,7 +52,7 @@ passes-41 | passes-ff)
     # row 1 on; later the screen full and scrolled three times.
     glyph=${1#passes-}
     { until_banner; stop_after_pass "$glyph" 10 early; stop_after_pass "$glyph" 2081 scrolled; } >"$commands"
-    run_under_gdb "$elf" "$commands" kill --port-a "0x$glyph" --seconds 20 "${recordings[@]}"
+    run_under_gdb "$elf" "$commands" kill --port-a "0x$glyph" --until "file:$work/gdb.done" "${recordings[@]}"
     for stop in "10 early" "2081 scrolled"; do
         read -r n tag <<<"$stop"
         screen_after "$glyph" "$n" >"$work/expected"
@@ -68,7 +68,7 @@ line-feed | form-feed)
     if [ "$1" = line-feed ]; then byte=0a pass=24; else byte=0c pass=1; fi
     { until_banner; echo "watch *(unsigned short*)$(cell_address 0)"; echo continue;
       printf '%s\n' "shell stat -c %s $work/control $work/port-b | tr '\n' ' ' >$work/gone.sizes"; } >"$commands"
-    run_under_gdb "$elf" "$commands" kill --port-a "0x$byte" --seconds 20 "${recordings[@]}"
+    run_under_gdb "$elf" "$commands" kill --port-a "0x$byte" --until "file:$work/gdb.done" "${recordings[@]}"
     check "START: leaves in pass $pass, before its port B write" "$pass $((pass - 1))" "$(sizes gone)"
     ;;
 wrong-magic | wrong-magic-serial)
@@ -78,12 +78,12 @@ wrong-magic | wrong-magic-serial)
     { echo "hbreak *_start"; echo continue; echo "set \$eax = 0"; } >"$commands"
     message="echo-test: not started by a multiboot loader; boot it with GRUB's multiboot command"
     if [ "$1" = wrong-magic ]; then
-        run_under_gdb "$elf" "$commands" detach --seconds 1 --screen-dump "$work/screen" "${recordings[@]}"
+        run_under_gdb "$elf" "$commands" detach --until halt --screen-dump "$work/screen" "${recordings[@]}"
         { for ((i = 0; i < ${#message}; ++i)); do printf '07%02x\n' "'${message:i:1}"; done
           cell_lines "$blank" $((2000 - ${#message})); } >"$work/expected"
         check_screen "the message alone on row 0" "$work/screen" "$work/expected"
     else
-        run_under_gdb "$elf" "$commands" detach --seconds 1 --no-display --serial "$work/serial" "${recordings[@]}"
+        run_under_gdb "$elf" "$commands" detach --until halt --no-display --serial "$work/serial" "${recordings[@]}"
         check "the message on COM1" "$message"$'\r' "$(cat "$work/serial")"
         check "the message's line end" 0d0a "$(tail -c 2 "$work/serial" | od -An -tx1 | tr -d ' ')"
     fi
@@ -102,7 +102,7 @@ end = int(gdb.parse_and_eval("(unsigned)&__bss_end"))
 gdb.selected_inferior().write_memory(start, b"\xa5" * (end - start))
 end
 EOF
-    run_under_gdb "$IMAGE_DIR/startup-probe.elf" "$commands" detach --seconds 1 --port-a 0x43 "${recordings[@]}"
+    run_under_gdb "$IMAGE_DIR/startup-probe.elf" "$commands" detach --until halt --port-a 0x43 "${recordings[@]}"
     check "constructor ran, .bss zero, command line as argv" CBA "$(cat "$work/port-b")"
     ;;
 port-writes | port-writes-serial)
@@ -111,7 +111,7 @@ port-writes | port-writes-serial)
     # that took it, or 'io' and the port number where none did.
     { echo "hbreak *startProgram"; echo continue; echo "monitor trace-event memory_region_ops_write on"; } >"$commands"
     if [ "$1" = port-writes ]; then console=(--screen-dump "$work/screen"); else console=(--no-display --serial "$work/serial"); fi
-    run_under_gdb "$elf" "$commands" detach --seconds 1 --port-a 0x41 "${console[@]}" "${recordings[@]}" \
+    run_under_gdb "$elf" "$commands" detach --until port-b:200 --port-a 0x41 "${console[@]}" "${recordings[@]}" \
         --qemu-arg -D --qemu-arg "$work/trace"
     check "the echo ran" yes "$([ "$(size "$work/port-b")" -gt 100 ] && echo yes || echo no)"
     # Addresses: board 0x300-0x30B, display 0x3B0-0x3DF and its text buffer
@@ -159,7 +159,9 @@ gdb.selected_inferior().write_memory(0x20000, info)
 end
 set \$ebx = 0x20000
 EOF
-        run_under_gdb "$elf" "$commands" detach --seconds 1 --no-display --serial "$work/serial" --port-a 0x41
+        # The console set up, whatever it said, before the first echo.
+        run_under_gdb "$elf" "$commands" detach --until port-b:1 --no-display --serial "$work/serial" --port-a 0x41 \
+            --port-b "$work/port-b"
         if [ "$reason" = WORKS ]; then
             # Nothing at that address to paint on, but nothing to refuse.
             check "$bits bits: no line on COM1" "" "$(grep -a -c echo-test "$work/serial" | sed 's/^0$//')"
@@ -175,9 +177,11 @@ uefi-passes-41)
     # Under UEFI the console's cells live in the program's own buffer: stop
     # right after pass 10 stored its glyph there, then make the program spin
     # in place (a jump to itself over its next instruction) while the timer
-    # paints on: the screenshot shows exactly the cells of pass 10.
+    # paints on until it has shown every cell as the program holds it: the
+# screenshot shows exactly the cells of pass 10.
     cells=0x$(nm "$elf" | awk '$3 == "_ZN12_GLOBAL__N_15cellsE" { print $1 }')
     cell=$(printf '0x%x' $((cells + 2 * 89)))
+    shown=0x$(nm "$elf" | awk '$3 == "_ZN12_GLOBAL__N_110shownCellsE" { print $1 }')
     cat >"$commands" <<EOF
 hbreak *startProgram if \$esi == 0x2badb002
 continue
@@ -187,9 +191,17 @@ continue
 delete
 shell stat -c %s $work/control $work/port-b $work/port-a | tr '\n' ' ' >$work/frozen.sizes
 set *(unsigned short*)\$pc = 0xfeeb
+hbreak paintChangedCells
+python
+inferior = gdb.selected_inferior()
+while bytes(inferior.read_memory($cells, 4000)) != bytes(inferior.read_memory($shown, 4000)):
+    gdb.execute("continue")
+end
+delete
 EOF
     gdb_prelude=(-ex "set architecture i386:x86-64")
-    run_under_gdb "$elf" "$commands" detach --uefi --image "$IMAGE_DIR/echo-test.iso" --seconds 20 --port-a 0x41 \
+    run_under_gdb "$elf" "$commands" detach --uefi --image "$IMAGE_DIR/echo-test.iso" --until "file:$work/gdb.ended" \
+        --timeout 400 --port-a 0x41 \
         --screenshot "$work/screen.png" "${recordings[@]}"
     python3 "$(dirname "$0")/read_screen_cells.py" "$IMAGE_DIR/vga-font.bin" "$work/screen.png" >"$work/screen.cells"
     screen_after 41 10 >"$work/expected"

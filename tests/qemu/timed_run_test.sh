@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Boots the image in QEMU through scripts/run-qemu.sh, as a user would, lets
-# it echo for a second and checks what the board's ports and the console got.
+# it echo until the control register has had a number of mode words and
+# checks what the board's ports and the console got.
 # The machine stops at an arbitrary moment, possibly inside a pass or a
 # scroll, so only what holds at every moment is checked here; the exact
 # screen after a given pass is stopped_run_test.sh's.
@@ -24,12 +25,14 @@ check_ports() {  # check_ports BYTE_HEX
     echo "$passes passes"
 }
 
-# Runs for a second with port A reading BYTE; extra arguments go to run-qemu.sh.
+# Runs until 2100 passes (enough to scroll) have begun, port A reading
+# BYTE; extra arguments go to run-qemu.sh.
+enough_passes=2100
 run_echo() {  # run_echo BYTE_HEX ARGS...
     local byte=$1
     shift
-    run_qemu --image "$elf" --port-a "0x$byte" --seconds 1 --port-b "$work/port-b" --control "$work/control" \
-        --port-a-writes "$work/port-a" "$@"
+    run_qemu --image "$elf" --port-a "0x$byte" --until control:$enough_passes --port-b "$work/port-b" \
+        --control "$work/control" --port-a-writes "$work/port-a" "$@"
     check "run-qemu.sh exit status" 0 $?
     check_ports "$byte"
 }
@@ -51,13 +54,14 @@ check_scrolled_cells() {  # check_scrolled_cells GLYPH_HEX   (cells in $work/scr
         "$(tail -n 80 "$work/screen.cells" | grep -Evq "^(07$1|0720)\$" && echo no || echo yes)"
 }
 
-# Boots the ISO through UEFI firmware, port A reading BYTE, long enough for
-# the firmware and GRUB to start the program; extra arguments go to
-# run-qemu.sh. The screenshot's cells go to $work/screen.cells.
+# Boots the ISO through UEFI firmware, port A reading BYTE, until the
+# program has run 2100 passes, however long the firmware and GRUB take;
+# extra arguments go to run-qemu.sh. The screenshot's cells go to $work/screen.cells.
 run_uefi() {  # run_uefi BYTE_HEX ARGS...
     local byte=$1
     shift
-    run_qemu --uefi --image "$IMAGE_DIR/echo-test.iso" --port-a "0x$byte" --seconds 20 --port-b "$work/port-b" \
+    run_qemu --uefi --image "$IMAGE_DIR/echo-test.iso" --port-a "0x$byte" --until control:$enough_passes --timeout 400 \
+        --port-b "$work/port-b" \
         --control "$work/control" --port-a-writes "$work/port-a" "$@"
     check "run-qemu.sh exit status" 0 $?
     check_ports "$byte"
@@ -70,7 +74,6 @@ case ${1:?case} in
 uefi-screen)
     # No text mode: the program paints its cells onto GRUB's framebuffer.
     run_uefi 41 --screenshot "$work/screen.png"
-    check "enough passes to scroll" yes "$([ "$(size "$work/control")" -gt 2000 ] && echo yes || echo no)"
     check_scrolled_cells 41
     ;;
 uefi-banner)
@@ -89,14 +92,11 @@ uefi-no-display)
 screen-41 | screen-ff)
     byte=${1#screen-}
     run_echo "$byte" --screen-dump "$work/screen" --screenshot "$work/screen.png"
-    passes=$(size "$work/control")
-    check "enough passes to scroll" yes "$([ "$passes" -gt 2000 ] && echo yes || echo "no: $passes")"
     check_scrolled_screen "$byte"
     check "screenshot is a PNG" "89504e47" "$(od -An -tx1 -N4 "$work/screen.png" 2>/dev/null | tr -d ' ')"
     ;;
 iso)
-    # GRUB from the CD image takes a moment longer to start the program.
-    run_qemu --image "$IMAGE_DIR/echo-test.iso" --port-a 0x41 --seconds 4 --port-b "$work/port-b" \
+    run_qemu --image "$IMAGE_DIR/echo-test.iso" --port-a 0x41 --until control:$enough_passes --port-b "$work/port-b" \
         --control "$work/control" --port-a-writes "$work/port-a" --screen-dump "$work/screen"
     check "run-qemu.sh exit status" 0 $?
     check_ports 41
@@ -132,11 +132,12 @@ serial)
 no-console)
     # Neither display nor UART: the echo runs all the same.
     run_echo 41 --no-display --serial none
-    check "passes ran" yes "$([ "$(size "$work/control")" -gt 1000 ] && echo yes || echo no)"
     ;;
 bad-options)
     # Refused before QEMU starts: exit 2 and one line naming the option.
-    for args in "--port-a 256" "--port-a 0x1G" "--seconds x" "--serial" "--bogus" "--image $work/none.elf"; do
+    for args in "--port-a 256" "--port-a 0x1G" "--seconds x" "--serial" "--bogus" "--image $work/none.elf" \
+        "--until port-b:x" "--until port-b:5" "--until bogus" "--until serial:x" "--timeout 0" \
+        "--send-key a" "--keys-when dio:1"; do
         # shellcheck disable=SC2086
         "$RUN_QEMU" --image "$elf" $args >"$work/out" 2>"$work/err"
         check "exit status for $args" 2 $?

@@ -14,11 +14,12 @@ cd "${1:-$(dirname "$0")/..}"
 table='
 board          std       -
 console        std       -
-app            std       board/ platform/runtime.h
-dio-walk       std       board/ platform/runtime.h
-board-shell    std       board/ platform/runtime.h
-sim            std       board/
-platform       system    board/ console/ sim/
+text           std       -
+app            std       board/ text/ platform/runtime.h
+dio-walk       std       board/ text/ platform/runtime.h
+board-shell    std       board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
+sim            std       board/ text/
+platform       system    board/ console/ sim/ text/
 tests          system    *
 bench          system    *
 fuzz           system    *

@@ -87,7 +87,7 @@ BENCHMARK(EchoPassCascadedBy2);
 int main(int argc, char** argv)
 {
     return runBenchmarksWithRatios(argc, argv,
-                                   {{"EchoPassCascadedBy1000", "EchoPassUnwired", "<= 2x"},
-                                    {"EchoPassCascadedBy2", "EchoPassUnwired", nullptr},
-                                    {"EchoPassCascadedBy1000", "EchoPassUndriven", nullptr}});
+                                   {{"EchoPassCascadedBy1000", "EchoPassUnwired", 2},
+                                    {"EchoPassCascadedBy2", "EchoPassUnwired", 0},
+                                    {"EchoPassCascadedBy1000", "EchoPassUndriven", 0}});
 }

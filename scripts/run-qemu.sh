@@ -13,6 +13,8 @@ usage: scripts/run-qemu.sh [options]
   --image FILE          NAME.elf (booted directly) or NAME.iso (booted from CD
                         through GRUB); default build/platform/baremetal/echo-test.elf
   --append ARGS         the program's arguments (an .elf only): argv[1] on
+  --file HOST:PATH      the file HOST as the boot medium's file PATH, as GRUB's
+                        "module PATH" loads it (an .elf only; repeatable)
   --port-a BYTE         what port A reads, decimal or 0x hex (default 0xFF, as
                         undriven inputs read)
   --seconds N           run time before the machine is stopped (default 2, or with
@@ -63,6 +65,7 @@ dio_out=/dev/null
 append=
 serial_pipe=
 keys=()
+files=()
 screen_dump=
 screenshot=
 gdb_socket=
@@ -75,7 +78,7 @@ while [ $# -gt 0 ]; do
     --no-display) display=false; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg | --append | --dio-in | --dio-out | --serial-pipe | --send-key)
+        --qemu-arg | --append | --dio-in | --dio-out | --serial-pipe | --send-key | --file)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -96,6 +99,7 @@ while [ $# -gt 0 ]; do
     --dio-out) dio_out=$2 ;;
     --serial-pipe) serial_pipe=$2 ;;
     --send-key) keys+=("$2") ;;
+    --file) files+=("$2") ;;
     esac
     shift 2
 done
@@ -119,6 +123,17 @@ if [ -n "$serial_pipe" ]; then
     [ "$serial" = none ] || fail "--serial-pipe takes the place of --serial"
 fi
 [ -z "$append" ] || [[ $image == *.elf ]] || fail "--append '$append': only an .elf takes a command line here"
+# QEMU's loader gives each module the command line "HOST PATH"; the program
+# knows a file by the last word. A comma in a name is doubled for QEMU.
+modules=
+for file in "${files[@]}"; do
+    [[ $image == *.elf ]] || fail "--file '$file': only an .elf takes files here"
+    [[ $file == *:/* ]] || fail "--file '$file': give HOST:PATH, PATH starting with /"
+    host=${file%%:*} path=${file#*:}
+    [ -f "$host" ] || fail "--file '$file': no file '$host'"
+    [[ "$host$path" != *" "* ]] || fail "--file '$file': no spaces in names"
+    modules+=${modules:+,}${host//,/,,}" "${path//,/,,}
+done
 [[ $seconds =~ ^[0-9]+$ ]] || fail "--seconds '$seconds': give a whole number of seconds"
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
@@ -155,7 +170,8 @@ args=(-nodefaults -no-reboot -machine pc -m "$memory"
 case $image in
 *.iso) args+=(-cdrom "$image" -boot d) ;;
 *) args+=(-kernel "$image")
-   [ -z "$append" ] || args+=(-append "$append") ;;
+   [ -z "$append" ] || args+=(-append "$append")
+   [ -z "$modules" ] || args+=(-initrd "$modules") ;;
 esac
 ! $uefi || args+=(-bios "$firmware")
 if $display; then args+=(-vga std); else args+=(-vga none); fi

@@ -19,6 +19,9 @@ usage: scripts/run-qemu.sh [options]
                         undriven inputs read)
   --seconds N           run time before the machine is stopped (default 2, or with
                         --window 0: until the window is closed)
+  --until-exit          stop as soon as COM1 (--serial FILE) shows the program's
+                        "NAME: exit status N" line; --seconds is then the most
+                        it may take, and failing to see the line is an error
   --window              show the screen in a QEMU window
   --uefi                boot through UEFI firmware (OVMF, 64-bit PC) instead of
                         the BIOS; needs the ISO
@@ -54,6 +57,7 @@ image=$root/build/platform/baremetal/echo-test.elf
 port_a=0xFF
 seconds=
 window=false
+until_exit=false
 uefi=false
 display=true
 serial=none
@@ -76,6 +80,7 @@ while [ $# -gt 0 ]; do
     --window) window=true; shift; continue ;;
     --uefi) uefi=true; shift; continue ;;
     --no-display) display=false; shift; continue ;;
+    --until-exit) until_exit=true; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
         --qemu-arg | --append | --dio-in | --dio-out | --serial-pipe | --send-key | --file)
@@ -138,6 +143,7 @@ done
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
 fi
+! $until_exit || [ "$serial" != none ] || fail "--until-exit watches COM1: give --serial FILE"
 [ -f "$image" ] || fail "no image '$image': build it first (cmake --build build) or give --image"
 # The BIOS PC: 32 MiB is plenty. OVMF needs more and a 64-bit machine.
 qemu_binary=qemu-system-i386
@@ -244,12 +250,18 @@ for ((tenth = 0; ran < seconds * 10; ++tenth)); do
     [ "$tenth" -lt 600 ] || fail "the machine ran only $((ran / 10)) of $seconds s within a minute (held by gdb?)"
     sleep 0.1
     if machine_ran; then ran=$((ran + 1)); fi
+    if $until_exit && grep -aq ': exit status [0-9]*'$'\r''$' "$serial"; then
+        break
+    fi
     if [ "$ran" -eq 10 ]; then
         for key in "${keys[@]}"; do echo "sendkey $key" >&3; done
         keys=()
     fi
 done
 running || ended_by_itself
+if $until_exit && ! grep -aq ': exit status [0-9]*'$'\r''$' "$serial"; then
+    fail "no exit status line on COM1 within $seconds s"
+fi
 
 echo stop >&3
 [ -z "$screen_dump" ] || echo "pmemsave 0xb8000 4000 \"$screen_dump\"" >&3

@@ -10,8 +10,10 @@ set -euo pipefail
 usage() {
     cat <<'EOF'
 usage: scripts/run-qemu.sh [options]
-  --image FILE          NAME.elf (booted directly) or NAME.iso (booted from CD
-                        through GRUB); default build/platform/baremetal/echo-test.elf
+  --image FILE          NAME.elf (booted directly), NAME.iso (booted from CD
+                        through GRUB) or bench.img (booted as a disk, a USB
+                        stick, through GRUB; left unchanged);
+                        default build/platform/baremetal/echo-test.elf
   --append ARGS         the program's arguments (an .elf only): argv[1] on
   --file HOST:PATH      the file HOST as the boot medium's file PATH, as GRUB's
                         "module PATH" loads it (an .elf only; repeatable)
@@ -19,9 +21,10 @@ usage: scripts/run-qemu.sh [options]
                         undriven inputs read)
   --seconds N           run time before the machine is stopped (default 2, or with
                         --window 0: until the window is closed)
-  --until-exit          stop as soon as COM1 (--serial FILE) shows the program's
-                        "NAME: exit status N" line; --seconds is then the most
-                        it may take, and failing to see the line is an error
+  --until-exit FILE     stop as soon as FILE (COM1's output: --serial's file, or
+                        where the caller copies --serial-pipe's) holds the
+                        program's "NAME: exit status N" line; --seconds is then
+                        the most it may take, and not seeing the line an error
   --window              show the screen in a QEMU window
   --uefi                boot through UEFI firmware (OVMF, 64-bit PC) instead of
                         the BIOS; needs the ISO
@@ -57,7 +60,7 @@ image=$root/build/platform/baremetal/echo-test.elf
 port_a=0xFF
 seconds=
 window=false
-until_exit=false
+until_exit=
 uefi=false
 display=true
 serial=none
@@ -80,10 +83,9 @@ while [ $# -gt 0 ]; do
     --window) window=true; shift; continue ;;
     --uefi) uefi=true; shift; continue ;;
     --no-display) display=false; shift; continue ;;
-    --until-exit) until_exit=true; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg | --append | --dio-in | --dio-out | --serial-pipe | --send-key | --file)
+        --qemu-arg | --append | --dio-in | --dio-out | --serial-pipe | --send-key | --file | --until-exit)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -105,6 +107,7 @@ while [ $# -gt 0 ]; do
     --serial-pipe) serial_pipe=$2 ;;
     --send-key) keys+=("$2") ;;
     --file) files+=("$2") ;;
+    --until-exit) until_exit=$2 ;;
     esac
     shift 2
 done
@@ -143,13 +146,12 @@ done
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
 fi
-! $until_exit || [ "$serial" != none ] || fail "--until-exit watches COM1: give --serial FILE"
 [ -f "$image" ] || fail "no image '$image': build it first (cmake --build build) or give --image"
 # The BIOS PC: 32 MiB is plenty. OVMF needs more and a 64-bit machine.
 qemu_binary=qemu-system-i386
 memory=32
 if $uefi; then
-    [[ $image == *.iso ]] || fail "--uefi boots the ISO through GRUB: give --image ...echo-test.iso"
+    [[ $image == *.iso || $image == *.img ]] || fail "--uefi boots the ISO through GRUB: give --image ...echo-test.iso"
     firmware=/usr/share/ovmf/OVMF.fd
     [ -f "$firmware" ] || fail "no UEFI firmware $firmware: install the Debian package ovmf"
     qemu_binary=qemu-system-x86_64
@@ -175,6 +177,7 @@ args=(-nodefaults -no-reboot -machine pc -m "$memory"
       -chardev "$(recorder dio "$dio_out")" -device "isa-debugcon,iobase=0x300,readback=$dio_in_value,chardev=dio")
 case $image in
 *.iso) args+=(-cdrom "$image" -boot d) ;;
+*.img) args+=(-drive "file=$image,format=raw,if=ide,snapshot=on") ;;
 *) args+=(-kernel "$image")
    [ -z "$append" ] || args+=(-append "$append")
    [ -z "$modules" ] || args+=(-initrd "$modules") ;;
@@ -244,13 +247,14 @@ machine_ran() {
     echo "info status" >&3
     [[ $last == *"VM status: running"* ]]
 }
+ended_with_status() { grep -aq ': exit status [0-9]*'$'\r''$' "$until_exit" 2>/dev/null; }
 ran=0
 for ((tenth = 0; ran < seconds * 10; ++tenth)); do
     running || ended_by_itself
     [ "$tenth" -lt 600 ] || fail "the machine ran only $((ran / 10)) of $seconds s within a minute (held by gdb?)"
     sleep 0.1
     if machine_ran; then ran=$((ran + 1)); fi
-    if $until_exit && grep -aq ': exit status [0-9]*'$'\r''$' "$serial"; then
+    if [ -n "$until_exit" ] && ended_with_status; then
         break
     fi
     if [ "$ran" -eq 10 ]; then
@@ -259,7 +263,7 @@ for ((tenth = 0; ran < seconds * 10; ++tenth)); do
     fi
 done
 running || ended_by_itself
-if $until_exit && ! grep -aq ': exit status [0-9]*'$'\r''$' "$serial"; then
+if [ -n "$until_exit" ] && ! ended_with_status; then
     fail "no exit status line on COM1 within $seconds s"
 fi
 

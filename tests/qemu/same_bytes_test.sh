@@ -17,7 +17,7 @@ check "Linux wrote the file's four lines" yes "$(grep -aq 'file lines 4' "$work/
 
 bare() {  # bare ARGS: same-bytes.elf with the file on its medium; COM1 in $work/serial
     run_qemu --image "$IMAGE_DIR/same-bytes.elf" --append "$1" --file "$SAMPLE:/data/sample.txt" \
-        --no-display --serial "$work/serial" --until-exit --seconds 60
+        --no-display --serial "$work/serial" --until-exit "$work/serial" --seconds 60
     check "run-qemu.sh exit status ($1)" 0 $?
 }
 

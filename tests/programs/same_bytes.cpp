@@ -31,7 +31,9 @@ int runSameBytes(int argc, char** argv, char**)
                                                [](std::string text, int v) { return text + ',' + std::to_string(v); });
     std::cout << "vector " << values.size() << " [" << joined << "]\n";
 
-    const double ratio = 22.0 / 7.0;
+    // volatile: computed by the program as it runs, not by the compiler.
+    volatile double numerator = 22.0;
+    const double ratio = numerator / 7.0;
     std::cout << "double " << std::fixed << std::setprecision(6) << ratio << ' ' << std::scientific
               << std::setprecision(3) << ratio * 1e10 << std::defaultfloat << ' ' << 0.1 + 0.2 << '\n';
 

@@ -61,7 +61,11 @@ int runSameBytes(int argc, char** argv, char**)
         std::cout << "line " << ++number << ": " << std::quoted(line) << '\n';
     }
     std::cout << "file lines " << number << '\n';
-    // Asked for only where the file must stay as it is: the boot medium.
+    // Asked for only where the file must stay as it is: the boot medium;
+    // and an exception nobody catches, which ends the program as abort does.
+    if (argc > 2 && std::string_view(argv[2]) == "throw") {
+        throw std::runtime_error("thrown on purpose");
+    }
     if (argc > 2 && std::string_view(argv[2]) == "write") {
         std::ofstream written(argv[1], std::ios::app);
         std::cout << "write: " << (written ? "opened" : std::strerror(errno)) << '\n';

@@ -5,5 +5,6 @@
 // text file named by argv[1] read with std::ifstream, and a std::uint8_t
 // inserted as the character it is. Its output is the same on every host.
 // With a second argument "write", it also tries to open the file for
-// appending and says what came of it.
+// appending and says what came of it; with "throw", it ends by an
+// exception nobody catches.
 int runSameBytes(int argc, char** argv, char** envp);

@@ -3,7 +3,8 @@
 # board and booted on the bare PC in QEMU: <iomanip>, std::string and
 # std::vector, a double, an exception, std::ifstream on a file (on the bare
 # PC one from the boot medium) and a std::uint8_t. On the medium the file
-# cannot be written.
+# cannot be written. An exception nobody catches ends the program as under
+# Linux: the library's message on standard error, then abort's status.
 # Needs SAME_BYTES (the Linux program) and SAMPLE (the text file it reads).
 # shellcheck source=tests/qemu/qemu_test_lib.sh
 source "$(dirname "$0")/qemu_test_lib.sh"
@@ -33,4 +34,8 @@ fi
 
 bare "/data/sample.txt write"
 check "writing on the medium is refused" "write: Read-only file system"$'\r' "$(grep -a '^write:' "$work/serial")"
+bare "/data/sample.txt throw"
+check "an uncaught exception: the library's message and abort's status" \
+    "terminate called after throwing an instance of 'std::runtime_error'|  what():  thrown on purpose|same-bytes: exit status 134" \
+    "$(tr -d '\r' <"$work/serial" | tail -n 3 | paste -sd '|')"
 finish

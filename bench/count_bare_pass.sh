@@ -2,7 +2,8 @@
 # Counts the instructions one echo pass executes on the bare machine (QEMU,
 # single-stepped through its gdb stub) beside the hand-written loop of the
 # same three port accesses and one cell store, built the same way. The goal:
-# at most 4 times the hand-written count; exit 1 when it is missed.
+# at most 100 instructions a pass (3% of the pass's three ISA bus cycles at
+# 1 ns an instruction); exit 1 when it is missed.
 # usage: bench/count_bare_pass.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,5 +35,9 @@ echo_pass=$counted
 count hand-loop 5
 hand_loop=$counted
 echo
-echo "echo pass: $echo_pass instructions; hand-written loop: $hand_loop; ratio $(awk "BEGIN { printf \"%.2f\", $echo_pass / $hand_loop }") (goal: at most 4)"
-[ "$echo_pass" -le $((4 * hand_loop)) ]
+goal=100
+verdict=meets
+[ "$echo_pass" -le "$goal" ] || verdict=misses
+echo "echo pass: $echo_pass instructions ($verdict the goal of at most $goal); hand-written loop: $hand_loop;" \
+    "ratio $(awk "BEGIN { printf \"%.2f\", $echo_pass / $hand_loop }")"
+[ "$verdict" = meets ]

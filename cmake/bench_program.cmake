@@ -4,10 +4,12 @@
 #
 #   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
 #                     [LIBRARY library] [CHECK function] [COUNTS_PASSES] [TERMINAL_LINES]
-#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text])
+#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text] [TEST_PROGRAM])
 #
 # gives NAME, the Linux program (in build/platform/linux), and with the
 # bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
+# A TEST_PROGRAM, declared by tests/ or bench/, gets NAME.elf only: no ISO,
+# no entry on the bench's menu.
 # HEADER declares the entry; SOURCES, relative to the calling folder, hold
 # it. The Linux build keeps them in LIBRARY (default NAME_code), which tests
 # may link. COUNTS_PASSES lets the host's --passes end the run.
@@ -21,10 +23,10 @@
 
 set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# Writes OUT: the definitions of platform/bench_program.h for one program.
-# Used by the bootable image's own build too. A sixth argument, true,
-# marks a program that talks in lines; a seventh names its CHECK; an eighth
-# and ninth give ARGUMENTS and ARGUMENTS_HELP.
+# Writes OUT: the definitions of platform/bench_program.h for one program,
+# which the Linux build and the bootable image's build both compile. A sixth
+# argument, true, marks a program that talks in lines; a seventh names its
+# CHECK; an eighth and ninth give ARGUMENTS and ARGUMENTS_HELP.
 function(bench_program_binding out name entry header countsPasses)
   if(countsPasses)
     set(counts true)
@@ -63,7 +65,7 @@ int enterBenchProgram(int argc, char** argv, char** envp)
 endfunction()
 
 function(add_bench_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES;TEST_PROGRAM"
                         "ENTRY;HEADER;LIBRARY;CHECK;ARGUMENTS;ARGUMENTS_HELP" "SOURCES")
   if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
     message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
@@ -95,8 +97,12 @@ function(add_bench_program name)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND sources ${source})
   endforeach()
-  set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "bench_image(${name} ${binding} ${sources})\n")
-  set_property(GLOBAL APPEND PROPERTY BENCH_PROGRAM_NAMES ${name})
+  if(arg_TEST_PROGRAM)
+    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image(${name} ${binding} ${sources})\n")
+  else()
+    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "bench_image(${name} ${binding} ${sources})\n")
+    set_property(GLOBAL APPEND PROPERTY BENCH_PROGRAM_NAMES ${name})
+  endif()
 endfunction()
 
 # Called once every program is declared: the list the image build reads.
@@ -105,9 +111,18 @@ function(write_bench_program_list file)
   file(CONFIGURE OUTPUT ${file} CONTENT "${images}" @ONLY)
 endfunction()
 
-# bare_metal_image(NAME SOURCE): one more image for whoever needs it (tests,
-# measurements), NAME.elf beside the programs' images, running the
-# runEchoTest that SOURCE defines. Asked for before the list is written.
-function(bare_metal_image name source)
-  set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image(${name} ${source})\n")
+# bare_metal_image(NAME ENTRY function HEADER header SOURCES source...):
+# one more image for whoever needs it (tests, measurements), NAME.elf
+# beside the programs' images, running the entry its sources define.
+# Asked for before the list is written.
+function(bare_metal_image name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY;HEADER" "SOURCES")
+  set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
+  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} TRUE)
+  set(sources)
+  foreach(source IN LISTS arg_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${source})
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image(${name} ${binding} ${sources})\n")
 endfunction()

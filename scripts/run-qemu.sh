@@ -10,9 +10,13 @@ set -euo pipefail
 usage() {
     cat <<'EOF'
 usage: scripts/run-qemu.sh [options]
-  --image FILE          NAME.elf (booted directly) or NAME.iso (booted from CD
-                        through GRUB); default build/platform/baremetal/echo-test.elf
+  --image FILE          NAME.elf (booted directly), NAME.iso (booted from CD
+                        through GRUB) or bench.img (booted as a disk, a USB
+                        stick, through GRUB; left unchanged);
+                        default build/platform/baremetal/echo-test.elf
   --append ARGS         the program's arguments (an .elf only): argv[1] on
+  --file HOST:PATH      the file HOST as the boot medium's file PATH, as GRUB's
+                        "module PATH" loads it (an .elf only; repeatable)
   --port-a BYTE         what port A reads, decimal or 0x hex (default 0xFF, as
                         undriven inputs read)
   --until EVENT         stop the machine once EVENT comes (see below) rather than
@@ -81,6 +85,7 @@ dio_out=/dev/null
 append=
 serial_in=
 keys=()
+files=()
 keys_when=
 until=
 timeout=120
@@ -98,7 +103,7 @@ while [ $# -gt 0 ]; do
     --icount) icount=true; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys-when | --until | --timeout)
+        --qemu-arg | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys-when | --until | --timeout | --file)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -120,6 +125,7 @@ while [ $# -gt 0 ]; do
     --serial-in) serial_in=$2 ;;
     --send-key) keys+=("$2") ;;
     --keys-when) keys_when=$2 ;;
+    --file) files+=("$2") ;;
     --until) until=$2 ;;
     --timeout) timeout=$2 ;;
     esac
@@ -177,6 +183,17 @@ if [ ${#keys[@]} -gt 0 ]; then
 fi
 [ -z "$keys_when" ] || check_event --keys-when "$keys_when"
 [ -z "$append" ] || [[ $image == *.elf ]] || fail "--append '$append': only an .elf takes a command line here"
+# QEMU's loader gives each module the command line "HOST PATH"; the program
+# knows a file by the last word. A comma in a name is doubled for QEMU.
+modules=
+for file in "${files[@]}"; do
+    [[ $image == *.elf ]] || fail "--file '$file': only an .elf takes files here"
+    [[ $file == *:/* ]] || fail "--file '$file': give HOST:PATH, PATH starting with /"
+    host=${file%%:*} path=${file#*:}
+    [ -f "$host" ] || fail "--file '$file': no file '$host'"
+    [[ "$host$path" != *" "* ]] || fail "--file '$file': no spaces in names"
+    modules+=${modules:+,}${host//,/,,}" "${path//,/,,}
+done
 [[ $seconds =~ ^[0-9]+$ ]] || fail "--seconds '$seconds': give a whole number of seconds"
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
@@ -186,7 +203,7 @@ fi
 qemu_binary=qemu-system-i386
 memory=32
 if $uefi; then
-    [[ $image == *.iso ]] || fail "--uefi boots the ISO through GRUB: give --image ...echo-test.iso"
+    [[ $image == *.iso || $image == *.img ]] || fail "--uefi boots the ISO through GRUB: give --image ...echo-test.iso"
     firmware=/usr/share/ovmf/OVMF.fd
     [ -f "$firmware" ] || fail "no UEFI firmware $firmware: install the Debian package ovmf"
     qemu_binary=qemu-system-x86_64
@@ -212,8 +229,10 @@ args=(-nodefaults -no-reboot -machine pc -m "$memory"
       -chardev "$(recorder dio "$dio_out")" -device "isa-debugcon,iobase=0x300,readback=$dio_in_value,chardev=dio")
 case $image in
 *.iso) args+=(-cdrom "$image" -boot d) ;;
+*.img) args+=(-drive "file=$image,format=raw,if=ide,snapshot=on") ;;
 *) args+=(-kernel "$image")
-   [ -z "$append" ] || args+=(-append "$append") ;;
+   [ -z "$append" ] || args+=(-append "$append")
+   [ -z "$modules" ] || args+=(-initrd "$modules") ;;
 esac
 ! $uefi || args+=(-bios "$firmware")
 if $display; then args+=(-vga std); else args+=(-vga none); fi

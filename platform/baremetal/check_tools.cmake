@@ -30,6 +30,14 @@ execute_process(COMMAND ${BAREMETAL_CXX} -m32 -print-libgcc-file-name
 if(NOT libgccResult EQUAL 0 OR NOT IS_ABSOLUTE "${baremetalLibgcc}" OR NOT EXISTS "${baremetalLibgcc}")
   baremetal_missing("32-bit support of g++ (g++ -m32)" g++-multilib)
 endif()
+# The programs link Debian's i386 C and C++ libraries statically.
+foreach(library libc.a libstdc++.a)
+  execute_process(COMMAND ${BAREMETAL_CXX} -m32 -print-file-name=${library}
+    OUTPUT_VARIABLE baremetalLibrary OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${baremetalLibrary}" OR NOT EXISTS "${baremetalLibrary}")
+    baremetal_missing("the 32-bit ${library} (g++ -m32 -static)" g++-multilib)
+  endif()
+endforeach()
 
 baremetal_require_program(GRUB_MKRESCUE grub-mkrescue grub-common)
 # grub-mkrescue needs GRUB's BIOS modules and xorriso to write the ISO; it

@@ -7,7 +7,9 @@ mkrescue=$1 elf=$2 cfg=$3 iso=$4
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/root/boot/grub"
-cp "$elf" "$stage/root/boot/$(basename "$elf")"
+# Without its debug information: GRUB reads less from the stick, and the
+# loaded bytes are the same (gdb takes its symbols from the ELF beside).
+objcopy --strip-debug "$elf" "$stage/root/boot/$(basename "$elf")"
 cp "$cfg" "$stage/root/boot/grub/grub.cfg"
 if ! "$mkrescue" --output="$stage/image.iso" --locales= --fonts= --themes= "$stage/root" >"$stage/log" 2>&1; then
     cat "$stage/log" >&2

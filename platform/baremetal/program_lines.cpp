@@ -2,7 +2,7 @@
 #include "platform/typed_line.h"
 
 // Lines on the bare PC: typed on the PC keyboard or sent over COM1, shown
-// on the console. There is no disk to read files from.
+// on the console.
 
 int readLine(const char* prompt, char* line, int size)
 {
@@ -17,7 +17,3 @@ bool linesAreTyped()
 
 void setLineCompletion(LineCompletion) {}
 
-TextFile readTextFile(const char*, char*, std::size_t)
-{
-    return {0, "the bare PC has no files", true};
-}

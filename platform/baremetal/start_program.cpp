@@ -1,43 +1,39 @@
 #include <cstdint>
-#include <iostream>
 
 #include "console/text_console.h"
 #include "platform/baremetal/base_option.h"
+#include "platform/baremetal/boot_files.h"
 #include "platform/baremetal/framebuffer_console.h"
+#include "platform/baremetal/interrupts.h"
 #include "platform/baremetal/multiboot_info.h"
 #include "platform/baremetal/pc_clock.h"
-#include "platform/baremetal/stop_key.h"
+#include "platform/baremetal/program_end.h"
+#include "platform/baremetal/program_memory.h"
+#include "platform/baremetal/program_stack.h"
 #include "platform/bench_program.h"
+
+// The bare PC's start-up: what the loader handed over is taken, the
+// processor set up, and the program started as Linux starts a static
+// program. Until the C library has started, nothing here may call it (its
+// string functions are chosen at its start), so copies are by hand.
 
 namespace {
 
 // What a multiboot (version 1) loader leaves in %eax.
 constexpr std::uint32_t multibootLoaderMagic = 0x2BADB002;
 
-// The command line (a physical address) is there when flags bit 2 is set.
+// The command line (a physical address) is there when flags bit 2 is set;
+// the memory sizes when bit 0 is.
 constexpr std::uint32_t commandLineValid = 1 << 2;
+constexpr std::uint32_t memorySizesValid = 1 << 0;
+constexpr std::uintptr_t upperMemoryStart = 0x100000;
+// Where the loader tells nothing, the least a bench PC has.
+constexpr std::uintptr_t assumedMemoryTop = 16 * 1024 * 1024;
 
 constexpr int maxArguments = 32;
 
-using GlobalConstructor = void (*)();
-
-[[noreturn]] void haltForever()
-{
-    for (;;) {
-        asm volatile("cli; hlt");
-    }
-}
-
-// Where Ctrl-C in a wait returns to, while the program runs: GCC's own
-// non-local jump, which needs no C library.
-void* stopPoint[5];
-bool stopPointSet = false;
-
-constexpr int stoppedStatus = 128 + 2;  // as a run ended by SIGINT
-
 char commandLine[256];
 char* arguments[maxArguments + 1];
-char* noEnvironment[] = {nullptr};
 
 // GRUB's "multiboot /boot/NAME.elf ARGS..." gives "/boot/NAME.elf ARGS...":
 // argv[0] is the image's path. Words are split on spaces, without quoting;
@@ -73,28 +69,19 @@ int splitCommandLine(const MultibootInfo* info)
     return count;
 }
 
+std::uintptr_t memoryTop(const MultibootInfo* info)
+{
+    if (info == nullptr || (info->flags & memorySizesValid) == 0) {
+        return assumedMemoryTop;
+    }
+    return upperMemoryStart + std::uintptr_t{info->memoryUpper} * 1024;
+}
+
 }  // namespace
 
-// Bounds of the constructor table, from the linker script.
-extern "C" GlobalConstructor __init_array_start[];
-extern "C" GlobalConstructor __init_array_end[];
-
-// A program that ends halts the machine, so the destructors of globals
-// that the compiler registers here are never needed.
-extern "C" int __cxa_atexit(void (*)(void*), void*, void*)
-{
-    return 0;
-}
-extern "C" {
-void* __dso_handle = nullptr;
-}
-
-void stopProgramRun()
-{
-    if (stopPointSet) {
-        __builtin_longjmp(stopPoint, 1);
-    }
-}
+// The image's last byte, from the linker.
+extern "C" char _end[];
+extern "C" [[noreturn]] void enterLibrary(void* stack);
 
 // Called from _start with a stack and a cleared .bss.
 extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const MultibootInfo* loaderInfo)
@@ -122,26 +109,9 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     if (argc < 0) {
         haltForever();
     }
-
-    for (GlobalConstructor* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
-        (*constructor)();
-    }
-
-    int status = 0;
-    for (;;) {
-        if (__builtin_setjmp(stopPoint) == 0) {
-            stopPointSet = true;
-            status = enterBenchProgram(argc, arguments, noEnvironment);
-            break;
-        }
-        std::cout << "^C" << std::endl;
-        if (!benchProgram.terminalLines) {
-            status = stoppedStatus;
-            break;
-        }
-        // A program that talks in lines starts again, at its prompt.
-    }
-    stopPointSet = false;
-    std::cout << benchProgram.name << ": exit status " << status << std::endl;
-    haltForever();
+    takeBootFiles(loaderInfo);
+    const auto imageEnd = reinterpret_cast<std::uintptr_t>(_end);
+    takeMemory(bootFilesEnd() > imageEnd ? bootFilesEnd() : imageEnd, memoryTop(loaderInfo));
+    setUpProcessor();
+    enterLibrary(buildProgramStack(argc, arguments));
 }

@@ -232,22 +232,3 @@ void setLineCompletion(LineCompletion complete)
     completion = complete;
 }
 
-TextFile readTextFile(const char* path, char* text, std::size_t size)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return {0, std::strerror(errno), false};
-    }
-    const std::size_t length = std::fread(text, 1, size, file);
-    // The read's own reason: a directory opens, and only its read fails.
-    const int error = std::ferror(file) != 0 ? errno : 0;
-    const bool tooLong = error == 0 && length == size && std::fgetc(file) != EOF;
-    std::fclose(file);
-    if (error != 0) {
-        return {0, std::strerror(error), false};
-    }
-    if (tooLong) {
-        return {0, "too long", false};
-    }
-    return {length, nullptr, false};
-}

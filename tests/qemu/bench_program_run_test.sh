@@ -2,7 +2,8 @@
 # Boots bench programs other than echo-test in QEMU through
 # scripts/run-qemu.sh: dio-walk with the digital register's writes recorded,
 # key-report reading a key typed on the PC keyboard, a byte sent to COM1,
-# and its command line, and board-shell taking commands from both.
+# and its command line, and board-shell taking commands from both and
+# running a procedure from the boot medium.
 # usage: bench_program_run_test.sh CASE   (CASE: see the case statement below)
 # shellcheck source=tests/qemu/qemu_test_lib.sh
 source "$(dirname "$0")/qemu_test_lib.sh"
@@ -174,13 +175,22 @@ board-shell)
     check_screen "the lines as typed and the byte port A reads" "$work/screen" "$work/expected"
     ;;
 board-shell-script)
-    # The bare PC has no files: a script is refused with one line saying
-    # what to do instead, and nothing reaches the board.
-    run_qemu --image "$IMAGE_DIR/board-shell.elf" --append loopback-dio --until halt --no-display \
-        --serial "$work/serial" --dio-out "$work/dio" --port-b "$work/portb"
+    # A procedure from the boot medium runs: QEMU has no board, so its
+    # first read fails and the run ends with exit status 1. A path the
+    # medium lacks is refused before any port is touched.
+    procedure=$(dirname "$0")/../../board-shell/procedures/loopback-dio
+    run_qemu --image "$IMAGE_DIR/board-shell.elf" --append /procedures/loopback-dio --until halt --no-display \
+        --file "$procedure:/procedures/loopback-dio" --serial "$work/serial" --dio-out "$work/dio" --dio-in 0xFF
     check "run-qemu.sh exit status" 0 $?
-    check "one line, then the exit status" \
-        "board-shell: cannot read 'loopback-dio': the bare PC has no files; start board-shell without it and paste the procedure over COM1|board-shell: exit status 2" \
+    check "the procedure's first step, its failure and the exit status" \
+        "walking 1 on the digital register|0xFF 11111111|/procedures/loopback-dio:6: dio read gave 0xFF, expected 0x01|board-shell: exit status 1" \
+        "$(serial_lines | paste -sd '|')"
+    check "the one write before the failed read" 01 "$(od -An -v -tx1 "$work/dio" | tr -d ' \n')"
+    run_qemu --image "$IMAGE_DIR/board-shell.elf" --append /procedures/missing --until halt --no-display \
+        --file "$procedure:/procedures/loopback-dio" --serial "$work/serial" --dio-out "$work/dio" --port-b "$work/portb"
+    check "run-qemu.sh exit status" 0 $?
+    check "a missing file: one line, then the exit status" \
+        "board-shell: cannot read '/procedures/missing': No such file or directory|board-shell: exit status 2" \
         "$(serial_lines | paste -sd '|')"
     check "no port touched" "0 0" "$(size "$work/dio") $(size "$work/portb")"
     ;;

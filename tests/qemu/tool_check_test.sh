@@ -14,6 +14,7 @@ cases=(
     "none -"
     "g++ g++"
     "32-bit-libgcc g++-multilib"
+    "32-bit-libc g++-multilib"
     "grub-mkrescue grub-common"
     "grub-bios-modules grub-pc-bin"
     "grub-efi-modules grub-efi-amd64-bin"
@@ -27,12 +28,17 @@ for case in "${cases[@]}"; do
     rm -rf "${work:?}/bin"
     mkdir "$work/bin"
     for tool in g++ grub-mkrescue xorriso mformat python3; do
-        [ "$tool" = "$missing" ] || [ "$tool:$missing" = g++:32-bit-libgcc ] ||
+        [ "$tool" = "$missing" ] || [[ $tool:$missing == g++:32-bit-lib* ]] ||
             ln -s "$(command -v "$tool")" "$work/bin/$tool"
     done
     if [ "$missing" = 32-bit-libgcc ]; then
         # A g++ that answers as one does without the 32-bit libgcc.
         printf '#!/bin/sh\necho libgcc.a\n' >"$work/bin/g++"
+        chmod +x "$work/bin/g++"
+    elif [ "$missing" = 32-bit-libc ]; then
+        # One with the 32-bit libgcc but not the 32-bit C library.
+        printf '#!/bin/sh\ncase "$*" in *libgcc*) exec %s "$@" ;; *) echo "${2#-print-file-name=}" ;; esac\n' \
+            "$(command -v g++)" >"$work/bin/g++"
         chmod +x "$work/bin/g++"
     fi
     grub_bios=/usr/lib/grub/i386-pc grub_efi=/usr/lib/grub/x86_64-efi fonts=/usr/share/consolefonts

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The bench's one image: GRUB (BIOS and UEFI) with every program and a menu,
+# and a FAT partition labelled BENCH holding the procedures, where anyone
+# can add files from any computer. grub-mkrescue's chatter is shown only
+# when it fails.
+# usage: make-bench-image.sh GRUB_MKRESCUE GRUB_CFG PROCEDURES_DIR IMAGE ELF...
+set -euo pipefail
+mkrescue=$1 cfg=$2 procedures=$3 image=$4
+shift 4
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$stage/root/boot/grub"
+for elf in "$@"; do
+    objcopy --strip-debug "$elf" "$stage/root/boot/$(basename "$elf")"
+done
+cp "$cfg" "$stage/root/boot/grub/grub.cfg"
+# 8 MiB of FAT: 16384 sectors, room for many procedures.
+truncate -s 8M "$stage/files.img"
+mformat -i "$stage/files.img" -T 16384 -h 16 -s 32 -v BENCH ::
+mmd -i "$stage/files.img" ::procedures
+mcopy -i "$stage/files.img" "$procedures"/* ::procedures/
+if ! "$mkrescue" --output="$stage/bench.img" --locales= --fonts= --themes= "$stage/root" \
+    -- -append_partition 3 0x0c "$stage/files.img" >"$stage/log" 2>&1; then
+    cat "$stage/log" >&2
+    echo "make-bench-image.sh: grub-mkrescue could not build $image (see above)" >&2
+    exit 1
+fi
+mv "$stage/bench.img" "$image"

@@ -1,0 +1,50 @@
+#include <iostream>
+
+#include "platform/baremetal/stop_key.h"
+#include "platform/bench_program.h"
+#include "platform/linux/console_stream.h"
+#include "platform/linux/key_line_stream.h"
+
+namespace {
+
+// Where Ctrl-C in a wait returns to while the program runs: GCC's own
+// non-local jump, which keeps to the general registers the clock's code
+// is built for.
+void* stopPoint[5];
+bool stopPointSet = false;
+
+constexpr int stoppedStatus = 128 + 2;  // as a run ended by SIGINT
+
+}  // namespace
+
+void stopProgramRun()
+{
+    if (stopPointSet) {
+        __builtin_longjmp(stopPoint, 1);
+    }
+}
+
+// What the C library calls once it has started: the standard streams on
+// the console and the keys, as the Linux host binds them (errors too: the
+// console is the only place to show them), then the program.
+int main(int argc, char** argv, char** envp)
+{
+    bindStandardOutput(true);
+    bindStandardInput(true);
+    int status = 0;
+    for (;;) {
+        if (__builtin_setjmp(stopPoint) == 0) {
+            stopPointSet = true;
+            status = enterBenchProgram(argc, argv, envp);
+            break;
+        }
+        std::cout << "^C" << std::endl;
+        if (!benchProgram.terminalLines) {
+            status = stoppedStatus;
+            break;
+        }
+        // A program that talks in lines starts again, at its prompt.
+    }
+    stopPointSet = false;
+    return status;
+}

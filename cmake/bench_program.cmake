@@ -4,12 +4,13 @@
 #
 #   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
 #                     [LIBRARY library] [CHECK function] [COUNTS_PASSES] [TERMINAL_LINES]
-#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text] [TEST_PROGRAM])
+#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text] [TEST_PROGRAM [TEST_ISO]])
 #
 # gives NAME, the Linux program (in build/platform/linux), and with the
 # bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
 # A TEST_PROGRAM, declared by tests/ or bench/, gets NAME.elf only: no ISO,
-# no entry on the bench's menu.
+# no entry on the bench's menu; TEST_ISO gives it NAME.iso too, for a test
+# that boots it through the firmware.
 # HEADER declares the entry; SOURCES, relative to the calling folder, hold
 # it. The Linux build keeps them in LIBRARY (default NAME_code), which tests
 # may link. COUNTS_PASSES lets the host's --passes end the run.
@@ -65,7 +66,7 @@ int enterBenchProgram(int argc, char** argv, char** envp)
 endfunction()
 
 function(add_bench_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES;TEST_PROGRAM"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES;TEST_PROGRAM;TEST_ISO"
                         "ENTRY;HEADER;LIBRARY;CHECK;ARGUMENTS;ARGUMENTS_HELP" "SOURCES")
   if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
     message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
@@ -97,7 +98,9 @@ function(add_bench_program name)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND sources ${source})
   endforeach()
-  if(arg_TEST_PROGRAM)
+  if(arg_TEST_PROGRAM AND arg_TEST_ISO)
+    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image_iso(${name} ${binding} ${sources})\n")
+  elseif(arg_TEST_PROGRAM)
     set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image(${name} ${binding} ${sources})\n")
   else()
     set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "bench_image(${name} ${binding} ${sources})\n")

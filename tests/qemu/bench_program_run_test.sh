@@ -96,10 +96,13 @@ dio-walk)
         "$(od -An -v -tx1 "$work/dio" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')"
     check "a step every 250 ms" 1 "$(serial_lines | grep -c '^dio-walk: .* a step every 250 ms$')"
     check "sixteen mismatches" 16 "$(serial_lines | grep -c '^step .* in 0xFF 11111111  MISMATCH  at ')"
-    check "each step 250 to 275 ms after the one before (the first after the start)" "" "$(serial_lines | awk '
+    # The first step also holds the start-up and the clock's 10 ms
+    # measurement, about 40 ms of guest time: it may take 50 ms more.
+    check "each step 250 to 275 ms after the one before (the first 250 to 300 after the start)" "" "$(serial_lines | awk '
         / at [0-9]+\.[0-9][0-9][0-9] ms$/ {
             t = $(NF - 1) + 0
-            if (t - last < 250 || t - last >= 275) printf "step %d at %s ms, %.3f ms after the one before; ", ++n, $(NF - 1), t - last
+            most = ++n == 1 ? 300 : 275
+            if (t - last < 250 || t - last >= most) printf "step %d at %s ms, %.3f ms after the one before; ", n, $(NF - 1), t - last
             last = t
         }')"
     check "the summary and the exit status" "dio-walk: 16 of 16 steps MISMATCH|dio-walk: exit status 1" \
@@ -182,8 +185,8 @@ board-shell-script)
     run_qemu --image "$IMAGE_DIR/board-shell.elf" --append /procedures/loopback-dio --until halt --no-display \
         --file "$procedure:/procedures/loopback-dio" --serial "$work/serial" --dio-out "$work/dio" --dio-in 0xFF
     check "run-qemu.sh exit status" 0 $?
-    check "the procedure's first step, its failure and the exit status" \
-        "walking 1 on the digital register|0xFF 11111111|/procedures/loopback-dio:6: dio read gave 0xFF, expected 0x01|board-shell: exit status 1" \
+    check "the procedure's first step, its failure, the summary and the exit status" \
+        "walking 1 on the digital register|0xFF 11111111|/procedures/loopback-dio:6: dio read gave 0xFF, expected 0x01|/procedures/loopback-dio: 1 check, 1 failed (first at line 6)|board-shell: exit status 1" \
         "$(serial_lines | paste -sd '|')"
     check "the one write before the failed read" 01 "$(od -An -v -tx1 "$work/dio" | tr -d ' \n')"
     run_qemu --image "$IMAGE_DIR/board-shell.elf" --append /procedures/missing --until halt --no-display \

@@ -57,10 +57,15 @@ check_scrolled_cells() {  # check_scrolled_cells GLYPH_HEX   (cells in $work/scr
 # Boots the ISO through UEFI firmware, port A reading BYTE, until the
 # program has run 2100 passes, however long the firmware and GRUB take;
 # extra arguments go to run-qemu.sh. The screenshot's cells go to $work/screen.cells.
+# The framebuffer is painted from the cells on the timer's ticks, behind
+# the passes: with guest time counted in instructions, the passes and the
+# ticks keep one pace, whatever the host's load, and the painting has
+# caught up by the time the passes have come.
 run_uefi() {  # run_uefi BYTE_HEX ARGS...
     local byte=$1
     shift
-    run_qemu --uefi --image "$IMAGE_DIR/echo-test.iso" --port-a "0x$byte" --until control:$enough_passes --timeout 400 \
+    run_qemu --uefi --icount --image "$IMAGE_DIR/echo-test.iso" --port-a "0x$byte" --until control:$enough_passes \
+        --timeout 400 \
         --port-b "$work/port-b" \
         --control "$work/control" --port-a-writes "$work/port-a" "$@"
     check "run-qemu.sh exit status" 0 $?

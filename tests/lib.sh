@@ -29,3 +29,11 @@ repeat() {  # repeat TEXT COUNT: TEXT COUNT times, nothing between
     local i
     for ((i = 0; i < $2; ++i)); do printf '%s' "$1"; done
 }
+
+written() {  # written FILE: until FILE holds a byte, two minutes at most; false then
+    local started=$SECONDS
+    until [ -s "$1" ]; do
+        [ $((SECONDS - started)) -lt 120 ] || { echo "  waited $((SECONDS - started)) s for a byte in $1"; return 1; }
+        sleep 0.05
+    done
+}

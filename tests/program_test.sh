@@ -144,9 +144,13 @@ check "non-blocking stdout, slow reader: every byte, exit 0" "200008 0" "$slow_r
 # once, not when the reader goes. The test holds the fifo's read end open.
 mkfifo "$work/fifo"
 exec 3<>"$work/fifo"
+rm -f "$work/trace"
 "$prog" --port-a 0x41 --trace "$work/trace" >"$work/fifo" 2>"$work/err" &
 pid=$!
-sleep 0.5
+# Its first passes traced (by the program, not the shell that starts it,
+# which a signal would end with this script's own exit trap): the pipe, a
+# few kilobytes, fills soon after.
+written "$work/trace"
 kill -TERM $pid
 timeout 120 tail --pid=$pid -f /dev/null
 check "blocked write: ended while the reader still holds the pipe" 0 $?
@@ -222,9 +226,10 @@ else
 fi
 
 # A stop signal ends the run cleanly, with every traced line complete.
+rm -f "$work/trace"
 "$prog" --port-a 0x41 --console none --trace "$work/trace" &
 pid=$!
-sleep 0.5
+written "$work/trace"
 kill -TERM $pid
 wait $pid
 check "SIGTERM exit status" 143 $?

@@ -80,7 +80,7 @@ check "gtkw groups the ports" 7 "$(grep -c '^@800200' "$work/echo.vcd.gtkw")"
 # Ended by SIGTERM: the file is complete all the same, up to the end.
 "$prog" --port-a 0x41 --console none --vcd "$work/term.vcd" &
 pid=$!
-sleep 0.5
+written "$work/term.vcd"
 kill -TERM $pid
 wait $pid
 check "SIGTERM exit" 143 $?

@@ -133,9 +133,9 @@ interactive nohup
 tmux_ send-keys -t nohup "(trap '' HUP; exec $prog --port-a 0x45); echo exit status \$?" Enter
 wait_for "ignored HUP: running" nohup row_is nohup 0 "$(full_row E)"
 kill -HUP "$(program_pid nohup)"
-sleep 0.5
-check "a hang-up ignored at the start does not end it" running "$(running nohup && echo running)"
+# Had the hang-up ended the run, its status would be 129, never 130; and
+# were both pending at once, SIGHUP is the one taken first.
 tmux_ send-keys -t nohup C-c
-wait_for "ignored HUP: Ctrl-C still ends it" nohup shows nohup "exit status 130"
+wait_for "a hang-up ignored at the start does not end it; Ctrl-C does" nohup shows nohup "exit status 130"
 
 finish

@@ -28,7 +28,23 @@ done
 check "GRUB's menu on COM1 (waited $((SECONDS - started)) s)" yes "$(grep -aq 'executed automatically' "$work/serial" && echo yes || echo no)"
 # Entries: echo-test, dio-walk, board-shell at the prompt, then one per
 # procedure in the partition's order, the copied one last: the seventh.
-printf '\033[B\033[B\033[B\033[B\033[B\033[B\r' >&4
+# Ctrl-N moves down GRUB's menu as the down arrow does, in one byte that
+# no escape-sequence timing can take apart; one at a time, each once GRUB
+# has redrawn the menu for the one before.
+size() { stat -c %s "$work/serial"; }
+for _ in 1 2 3 4 5 6; do
+    before=$(size)
+    printf '\016' >&4
+    started=$SECONDS
+    until [ "$(size)" -gt "$before" ]; do
+        if ! kill -0 "$run" 2>/dev/null || [ $((SECONDS - started)) -ge 120 ]; then
+            fail "GRUB's menu redrawn after Ctrl-N (waited $((SECONDS - started)) s)"
+            break 2
+        fi
+        sleep 0.05
+    done
+done
+printf '\r' >&4
 wait "$run"
 check "run-qemu.sh exit status" 0 $?
 exec 4>&-

@@ -10,7 +10,7 @@ source "$(dirname "$0")/qemu_test_lib.sh"
 
 # The serial output without its CRs, one line each. QEMU gives the image's
 # path as the command line's first word, then -append's.
-serial_lines() { tr -d '\r' <"$work/serial"; }
+serial_lines() { tr -d '\r' <"$work/serial" 2>/dev/null; }
 
 # Waits for what the test answers: a line on COM1, a recording's first
 # bytes. Says what it waited for, and how long, when it never came.
@@ -200,8 +200,10 @@ board-shell-script)
 board-shell-stop)
     # Over COM1, each step waiting for what the last one printed: a line
     # too long is refused whole and runs nothing; a wait of 5000 s ends on
-    # Ctrl-C, back at the prompt, with what was sent during the wait, before
-    # and after Ctrl-C, dropped; the shell then takes commands as before.
+    # Ctrl-C, back at the prompt, with what was sent during the wait before
+    # it dropped; the shell then takes commands as before. (Bytes sent just
+    # after Ctrl-C are dropped only if they have reached the PC by then, so
+    # the test sends none.)
     start_on_com1 board-shell --dio-out "$work/dio"
     wait_prompt 1
     printf '%s\r' "$(repeat ' ' 242)dio write 0x12" >&4
@@ -209,7 +211,7 @@ board-shell-stop)
     wait_prompt 2
     printf 'wait 5000s\r' >&4
     wait_serial "the wait begun" 1 '^board> wait 5000s$'
-    printf 'dio write 0x44\r\003dio write 0x33\r' >&4
+    printf 'dio write 0x44\r\003' >&4
     wait_serial "Ctrl-C ends it" 1 '^\^C$'
     wait_prompt 3
     printf 'dio write 0x5A\r' >&4

@@ -5,6 +5,7 @@
 #include "platform/baremetal/stop_key.h"
 #include "platform/runtime.h"
 #include "platform/x86/port_instructions.h"
+#include "platform/x86/time_stamp.h"
 
 // The program's clock on the bare PC: the processor's time-stamp counter,
 // its rate measured once against the PC's own 8254 timer, channel 2 (the
@@ -30,14 +31,6 @@ constexpr std::uint16_t calibrationCount = pitHz * calibrationMs / 1000;
 
 std::uint64_t startTicks = 0;
 std::uint64_t ticksPerMs = 0;
-
-std::uint64_t readTsc()
-{
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    asm volatile("rdtsc" : "=a"(low), "=d"(high));
-    return (std::uint64_t{high} << 32) | low;
-}
 
 void calibrate()
 {

@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+#include "platform/x86/time_stamp.h"
+
 // The ELF header the linker places at the start of the image.
 extern "C" const Elf32_Ehdr __ehdr_start;
 
@@ -17,14 +19,6 @@ constexpr int randomBytes = 16;
 alignas(16) char programStack[programStackSize];
 
 std::uint64_t stirred = 0;
-
-std::uint64_t readTsc()
-{
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    asm volatile("rdtsc" : "=a"(low), "=d"(high));
-    return (std::uint64_t{high} << 32) | low;
-}
 
 // xorshift64*, stirred with the time-stamp counter at each call.
 std::uint64_t nextRandom()

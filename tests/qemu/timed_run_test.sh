@@ -41,17 +41,20 @@ run_echo() {  # run_echo BYTE_HEX ARGS...
 # even halfway through a scroll; row 24 depends on where the pass stopped:
 # glyphs then blanks, or blanks (a scroll's fill) then glyphs.
 # The framebuffer's painting lags by up to a few ticks, which changes only
-# row 24 once the screen is full of the glyph.
+# row 24 once the screen is full of the glyph; it paints a cell pixel row
+# by pixel row, so the machine may stop with one cell of row 24 half drawn.
 check_scrolled_screen() {  # check_scrolled_screen GLYPH_HEX
     cells "$work/screen" >"$work/screen.cells"
-    check_scrolled_cells "$1"
+    check_scrolled_cells "$1" 0
 }
-check_scrolled_cells() {  # check_scrolled_cells GLYPH_HEX   (cells in $work/screen.cells)
+check_scrolled_cells() {  # check_scrolled_cells GLYPH_HEX HALF_DRAWN_ALLOWED   (cells in $work/screen.cells)
     cell_lines "07$1" 1920 >"$work/expected"
     head -n 1920 "$work/screen.cells" >"$work/rows"
     check_cells "rows 0-23 all 0x07$1" "$work/expected" "$work/rows"
-    check "row 24 holds only glyphs and blanks" yes \
-        "$(tail -n 80 "$work/screen.cells" | grep -Evq "^(07$1|0720)\$" && echo no || echo yes)"
+    local others
+    others=$(tail -n 80 "$work/screen.cells" | grep -Evc "^(07$1|0720)\$")
+    check "row 24 holds only glyphs and blanks, but for $2 cell(s) half drawn" yes \
+        "$([ "$others" -le "$2" ] && echo yes || echo "no: $others other cells: $(tail -n 80 "$work/screen.cells" | grep -Ev "^(07$1|0720)\$" | sort | uniq -c | tr -s ' \n' ' ')")"
 }
 
 # Boots the ISO through UEFI firmware, port A reading BYTE, until the
@@ -79,7 +82,7 @@ case ${1:?case} in
 uefi-screen)
     # No text mode: the program paints its cells onto GRUB's framebuffer.
     run_uefi 41 --screenshot "$work/screen.png"
-    check_scrolled_cells 41
+    check_scrolled_cells 41 1
     ;;
 uefi-banner)
     # Carriage returns echo nothing visible: START: stays, alone on row 0.

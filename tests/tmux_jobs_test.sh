@@ -19,6 +19,12 @@ ended() {
     [[ $(ps -o stat= -p "$pid") == Z* ]]
 }
 running() { [ -n "$(program_pid "$1")" ] && [[ $(ps -o stat= -p "$(program_pid "$1")") != T* ]]; }
+# A program that took the screen back would do it within some thousands of
+# passes: wait for its trace to grow by a megabyte before looking.
+grown_by_a_megabyte() { [ "$(stat -c %s "$1")" -ge $(($2 + 1000000)) ]; }
+ran_on() {  # ran_on NAME SESSION TRACE
+    wait_for "$1" "$2" grown_by_a_megabyte "$3" "$(stat -c %s "$3")"
+}
 stopped_reported() { tmux_ capture-pane -p -t "$1" | grep -q '^\[1\]+ *Stopped'; }
 echo_off() { stty -F "$1" -a | grep -qw -- -echo; }
 screen_is() { [ "$(pane_flag "$1" alternate_on)$(pane_flag "$1" cursor_flag)" = "$2" ]; }
@@ -80,12 +86,12 @@ check "kill %1: the screen stays the shell's" 01 \
 
 # --- Ctrl-Z, bg, fg ---------------------------------------------------------
 interactive bgfg
-tmux_ send-keys -t bgfg "$prog --port-a 0x43" Enter
+tmux_ send-keys -t bgfg "$prog --port-a 0x43 --trace $work/bgfg.trace" Enter
 wait_for "bgfg: running" bgfg row_is bgfg 0 "$(full_row C)"
 suspend bgfg
 tmux_ send-keys -t bgfg bg Enter
 wait_for "bg: runs on in the background" bgfg running bgfg
-sleep 0.5
+ran_on "bg: passes go on" bgfg "$work/bgfg.trace"
 check "bg: the shell keeps its screen" 01 "$(pane_flag bgfg alternate_on)$(pane_flag bgfg cursor_flag)"
 tmux_ send-keys -t bgfg fg Enter
 wait_for "fg: the live screen again" bgfg row_is bgfg 0 "$(full_row C)"
@@ -111,9 +117,10 @@ wait_for "sigstop: Ctrl-C ends it" sigstop ended sigstop
 
 # --- Started in the background ----------------------------------------------
 interactive back
-tmux_ send-keys -t back "$prog --port-a 0x44 &" Enter
+tmux_ send-keys -t back "$prog --port-a 0x44 --trace $work/back.trace &" Enter
 wait_for "&: runs in the background" back running back
-sleep 0.5
+wait_for "&: the trace begun" back exists "$work/back.trace"
+ran_on "&: passes go on" back "$work/back.trace"
 check "&: neither stopped nor on the screen" "running 01" \
     "$(running back && echo running) $(pane_flag back alternate_on)$(pane_flag back cursor_flag)"
 tmux_ send-keys -t back fg Enter

@@ -18,7 +18,10 @@ printf 'shell before the run\n'
 stty -icanon -echo -icrnl
 stty -g >"$work/mode-before"
 : >"$work/ready"
-while [ ! -e "$work/go" ]; do sleep 0.05; done
+# The run starts once both keys wait in the terminal's input queue.
+python3 -c 'import fcntl, struct, termios, time
+while struct.unpack("i", fcntl.ioctl(0, termios.FIONREAD, bytes(4)))[0] < 2:
+    time.sleep(0.05)'
 "$prog"
 echo "exit status \$?"
 stty -g >"$work/mode-after"
@@ -30,8 +33,6 @@ SCRIPT
 tmux_ new-session -d -s bench -x 80 -y 27 "bash --norc --noprofile $work/bench.sh"
 wait_for "pane shell ready" bench exists "$work/ready"
 tmux_ send-keys -t bench A C-m
-sleep 0.5
-: >"$work/go"
 
 wait_for "START: at the top left" bench row_is bench 0 "START:"
 check "first echoes on the second row" "$(full_row A)" "$(row bench 1)"

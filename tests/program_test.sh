@@ -125,12 +125,14 @@ check "reader gone: the passes before it whole" 1 "$(head -n -2 "$work/reader-go
 
 # A non-blocking pipe to a slow reader: the writer waits, nothing is lost.
 slow_reader_result=$(python3 - "$prog" <<'EOF'
-import fcntl, os, subprocess, sys, time
+import fcntl, os, struct, subprocess, sys, termios, time
 r, w = os.pipe()
 fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)
 run = subprocess.Popen([sys.argv[1], "--port-a", "0x41", "--passes", "200000"], stdout=w)
 os.close(w)
-time.sleep(0.3)  # the pipe fills
+capacity = fcntl.fcntl(r, fcntl.F_GETPIPE_SZ)
+while run.poll() is None and struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, bytes(4)))[0] < capacity:
+    time.sleep(0.01)  # until the pipe is full and the writer has to wait
 total = 0
 while chunk := os.read(r, 4096):
     total += len(chunk)

@@ -105,7 +105,7 @@ bool checkScript(std::ostream& out, const char* file, const char* text, std::siz
     std::size_t tooDeep = 0;  // refused repeats inside the deepest
     std::size_t checkingAgain = 0;  // frames whose body is being checked again
     std::uint64_t waitedNs = 0;     // outside every repeat
-    KeptDrivers kept;
+    CommandAdmission admission;
     bool good = true;
     for (std::size_t i = 0; i < maxLines / 8 + 1; ++i) {
         reported[i] = 0;
@@ -182,7 +182,7 @@ bool checkScript(std::ostream& out, const char* file, const char* text, std::siz
             --depth;
             continue;
         }
-        if (!kept.admit(command, error)) {
+        if (!admission.admit(command, error)) {
             report(line.number, error.text());
         }
         if (command.verb == Verb::wait && checkingAgain == 0) {

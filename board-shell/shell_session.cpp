@@ -152,7 +152,7 @@ Outcome ShellSession::runLine(const char* line, std::size_t length, const Comman
 Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
 {
     TextLine error;
-    if (!kept_.admit(command, error)) {
+    if (!admission_.admit(command, error)) {
         printPlace(err_, place);
         err_ << error.text() << '\n';
         return Outcome::refused;
@@ -268,7 +268,7 @@ std::uint32_t ShellSession::runReading(const Command& command)
         return static_cast<std::uint32_t>(ppi_.get().read(command.port));
     case Verb::ctrRead:
     case Verb::ctrLatch:
-        if (!kept_.counterKept(command.channel)) {
+        if (!admission_.counterMade(command.channel)) {
             if (!options_.verbose) {
                 note(command, "the mode is not known to the shell (no ctr N mode yet): the count by read-back");
             }
@@ -377,7 +377,7 @@ void ShellSession::printReading(const Command& command, std::uint32_t value, boo
     }
     if (options_.verbose) {
         if (command.verb == Verb::ctrRead || command.verb == Verb::ctrLatch) {
-            if (!kept_.counterKept(command.channel)) {
+            if (!admission_.counterMade(command.channel)) {
                 text.append("  (by read-back: the mode is not known to the shell)");
             }
         }

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <iostream>
 
-#include "board-shell/kept_drivers.h"
+#include "board-shell/command_admission.h"
+#include "board-shell/driver_slot.h"
 #include "board-shell/shell_parser.h"
 #include "board/counter_channel.h"
 #include "board/digital_port.h"
@@ -97,11 +98,11 @@ private:
     ShellOptions options_;
     Tally tally_;
     std::uint64_t waitedNs_ = 0;
-    KeptDrivers kept_;
+    CommandAdmission admission_;
     // Until `dio write`, the outputs are assumed at 0xFF, as DigitalPort's
     // default does.
     DigitalPort digital_;
-    KeptDriver<PpiPorts> ppi_;
+    DriverSlot<PpiPorts> ppi_;
     bool ppiIn_[3] = {};
-    KeptDriver<CounterChannel> counters_[3];
+    DriverSlot<CounterChannel> counters_[3];
 };

@@ -1,8 +1,30 @@
 #include "sim/gtkwave_save.h"
 
+#include <cmath>
+
 #include "sim/board_lines.h"
 
 namespace {
+
+// The window the file asks for: GTKWave's signal browser folded away (the
+// file picks the signals), the names' pane this wide, and the waves in the
+// rest but for 64 pixels of scroll bar and borders.
+constexpr int windowWidth = 1200;
+constexpr int windowHeight = 700;
+constexpr int namesWidth = 160;
+constexpr int waveWidth = windowWidth - namesWidth - 64;
+// GTKWave shows 2^-zoom time units (nanoseconds here) per 200 pixels.
+constexpr double pixelsPerZoomUnit = 200;
+// The run fills this much of the waves' width, so a window manager's few
+// pixels less still show its end.
+constexpr double filled = 0.95;
+
+// The zoom that shows 0 to endNs across most of the waves' width.
+double zoomFor(std::uint64_t endNs)
+{
+    const double nsPerPixel = static_cast<double>(endNs) / (waveWidth * filled);
+    return -std::log2(nsPerPixel * pixelsPerZoomUnit);
+}
 
 // GTKWave's trace flags: a group opens and closes with a blank trace
 // carrying the group's name; the wires in it are shown in binary.
@@ -28,9 +50,15 @@ constexpr Group groups[] = {
 
 }  // namespace
 
-bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath)
+bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath, std::uint64_t endNs)
 {
-    bool ok = std::fprintf(file, "[dumpfile] \"%s\"\n[timestart] 0\n", vcdPath.c_str()) > 0;
+    bool ok = std::fprintf(file, "[dumpfile] \"%s\"\n[timestart] 0\n[size] %d %d\n[signals_width] %d\n"
+                                 "[sst_expanded] 0\n",
+                           vcdPath.c_str(), windowWidth, windowHeight, namesWidth) > 0;
+    // The zoom, then the marker's time: none.
+    if (ok && endNs != 0) {
+        ok = std::fprintf(file, "*%f -1\n", zoomFor(endNs)) > 0;
+    }
     for (const Group& group : groups) {
         ok = ok && std::fprintf(file, "%s\n-%s\n%s\n", groupBegin, group.name, binaryWire) > 0;
         // Most significant line first, as a byte is read.

@@ -10,24 +10,14 @@ shell=${BOARD_SHELL:?path to board-shell}
 procedures=${PROCEDURES:?folder of the shipped procedures}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 out() { tr -d '\r' <"$work/out"; }
 last_line() { out | tail -n 1; }
 
-# --- The procedures: green with their cables, stopped at the first
-# failing line without; the verdict the shell's summary, failures on stderr --
+# The procedures: green with their cables, stopped at the first
+# failing line without; the verdict the shell's summary, failures on stderr
 while IFS='|' read -r name options status last err; do
     # shellcheck disable=SC2086
     "$shell" $options --trace "$work/trace" "$procedures/$name" >"$work/out" 2>"$work/err"
@@ -49,8 +39,8 @@ CASES
 check "stopped at the first failure: one write, one read" "W 0x300 0x01|R 0x300 0xFF" \
     "$(paste -sd '|' "$work/trace")"
 
-# --- A procedure piped in, as a Unix user would: the same verdict, never a
-# pass after a failure ---------------------------------------------------
+# A procedure piped in, as a Unix user would: the same verdict, never a
+# pass after a failure
 "$shell" <"$procedures/loopback-ppi" >"$work/out" 2>"$work/err"
 check "piped failing procedure: exit status" 1 $?
 check "piped failing procedure: summary" "standard input: 1 check, 1 failed (first at line 7)" "$(last_line)"
@@ -69,7 +59,7 @@ check "piped with --keep-going: every failure on stderr" 11 "$(wc -l <"$work/err
 check "script with --keep-going: the same count" "$procedures/loopback-ppi: 32 checks, 11 failed (first at line 54)" \
     "$(last_line)"
 
-# --- TAP, read by prove -------------------------------------------------
+# TAP, read by prove
 if command -v prove >/dev/null; then
     printf '#!/bin/sh\nexec "%s" --cable b-to-a "%s" --report tap --keep-going 2>/dev/null\n' "$shell" \
         "$procedures/loopback-ppi" >"$work/ppi.t"
@@ -83,11 +73,10 @@ if command -v prove >/dev/null; then
     check "prove: the failed tests named" "Failed tests:  21-29, 31-32" \
         "$(grep -o 'Failed tests:.*' "$work/prove")"
 else
-    echo "FAIL: prove (Debian's perl) is not installed"
-    failures=$((failures + 1))
+    fail "prove (Debian's perl) is not installed"
 fi
 
-# --- A soak: a repeated procedure, a line per check ------------------------
+# A soak: a repeated procedure, a line per check
 # One line above each of the procedure's: its line N is the soak's N+1.
 { echo "repeat 10"; cat "$procedures/loopback-ppi"; echo "end"; } >"$work/soak"
 "$shell" --cable b-to-a "$work/soak" --keep-going >"$work/out" 2>/dev/null
@@ -109,7 +98,7 @@ check "flaky soak: the lines that read pa3 name their failures" yes \
     "$(grep -qE '^line [0-9]+: 1000 runs, [1-9][0-9]* failed' "$work/soak-1" && echo yes)"
 check "flaky soak: the same count for the same seed" "$(tail -n 1 "$work/soak-1")" "$(tail -n 1 "$work/soak-2")"
 
-# --- A bad script: every bad line named, exit 2, no port touched ------------
+# A bad script: every bad line named, exit 2, no port touched
 cat >"$work/bad" <<'SCRIPT'
 dio write 0x55
 dio read == 0x55
@@ -137,9 +126,9 @@ check "bad script, existing outputs: each kept" "kept|kept|kept" \
 "$shell" --trace "$work/new-trace" --vcd "$work/new.vcd" "$work/bad" >"$work/out" 2>"$work/err"
 check "bad script, new outputs: none made" "" "$(cd "$work" && ls -d new* 2>/dev/null)"
 
-# --- An output naming an input: refused, exit 2, one line, nothing touched.
+# An output naming an input: refused, exit 2, one line, nothing touched.
 # The script is found by device and inode: through a symbolic link, a
-# hard link, or as standard input -------------------------------------------
+# hard link, or as standard input
 printf 'dio write 0x01\ndio read == 0x01\n' >"$work/p1"
 cp "$work/p1" "$work/p1-original"
 ln "$work/p1" "$work/p1-hard"
@@ -179,8 +168,8 @@ check "unknown option: exit status" 2 $?
 check "unknown option: named" "board-shell: unknown option '--keep-goin'" "$(head -n 1 "$work/err")"
 check "refused arguments: the trace as it was" kept "$(cat "$work/trace")"
 
-# --- Commands from a pipe: one a line, no prompt; with --keep-going errors
-# are one line each and the shell goes on; quit ends it --------------------
+# Commands from a pipe: one a line, no prompt; with --keep-going errors
+# are one line each and the shell goes on; quit ends it
 long_line="print $(printf '%0300d' 0)"
 printf '%s\n' "dio write 0x00" "dio set 7" "dio outputs" "bogus 1" "in 0x30C" "ppi read a" "dio read == 0x00" \
     "$long_line" "print still here" "quit" "print never" |
@@ -198,7 +187,7 @@ check "pipe: the kept DigitalPort: dio set 7 writes 0x80" "W 0x300 0x00|W 0x300 
 printf '%s\n' "dio write 0x01" "bogus" "dio write 0x02" | "$shell" --trace "$work/trace" >"$work/out" 2>"$work/err"
 check "pipe: a refused line ends the run" "2|W 0x300 0x01" "$?|$(paste -sd '|' "$work/trace")"
 
-# --- Text from outside never drives the terminal --------------------------
+# Text from outside never drives the terminal
 printf 'print ok\nprint \033[?1049h\033[?25l\nin\0 0x300\n' >"$work/esc"
 "$shell" "$work/esc" >"$work/out" 2>"$work/err"
 check "control characters: exit status" 2 $?
@@ -217,7 +206,7 @@ cp "$work/bad" "$work/$name"
 "$shell" "$work/$name" 2>"$work/err"
 check "and in FILE:LINE" "$work/a\\tb\\x1Bc:3: dio set: line '8' is outside 0-7" "$(head -n 1 "$work/err")"
 
-# --- Virtual time never wraps: the waits added up before the run -----------
+# Virtual time never wraps: the waits added up before the run
 printf 'wait 4294967295s\n%.0s' 1 2 3 4 5 >"$work/long"
 "$shell" --trace "$work/trace" "$work/long" >"$work/out" 2>"$work/err"
 check "waits past the clock: exit status" 2 $?
@@ -225,9 +214,9 @@ check "waits past the clock: the line that passes it" \
     "$work/long:3: wait 4294967295s: the waits add up to more than 292 years, past what the clock holds" \
     "$(head -n 1 "$work/err")"
 
-# --- A board jumpered to 0x280: the same procedure passes there, every
+# A board jumpered to 0x280: the same procedure passes there, every
 # access on the bus within 0x280-0x28B; in and out name the registers as at
-# the default base, and the refusal of a bus address says so ---------------
+# the default base, and the refusal of a bus address says so
 "$shell" --base 0x280 --cable b-to-a --cable c-upper-to-lower --trace "$work/trace" "$procedures/loopback-ppi" \
     >"$work/out" 2>"$work/err"
 check "--base 0x280: loopback-ppi passes" "0 $procedures/loopback-ppi: 32 checks, all passed" "$? $(last_line)"
@@ -247,8 +236,8 @@ check "pipe: the end of input ends with 0" 0 $?
 check "pipe: a CR LF line and a last line without its line feed" "0x0F 00001111|standard input: 0 checks, all passed" \
     "$(out | paste -sd '|')"
 
-# --- What the simulated board does not model ends the run: one line, exit
-# 1, no core dump; what came before stays ----------------------------------
+# What the simulated board does not model ends the run: one line, exit
+# 1, no core dump; what came before stays
 for word in "out 0x30B 0x31|simulated 8254: control word 0x31 selects BCD counting, which is not simulated" \
     "out 0x307 0xA0|simulated 8255: mode word 0xA0 selects a handshake mode (1 or 2), which is not simulated"; do
     command=${word%%|*}
@@ -262,9 +251,9 @@ printf '%s\n' "print before" "out 0x30B 0x31" "print after" >"$work/bcd"
 check "from a script too: exit status" 1 $?
 check "from a script too: one line on stderr" 1 "$(wc -l <"$work/err")"
 
-# --- A stop signal ends a wait of any length at once, with 128+N and the
+# A stop signal ends a wait of any length at once, with 128+N and the
 # files whole; a write that fails ends it too. Each step waits for its
-# event, a minute at most ---------------------------------------------------
+# event, a minute at most
 until_true() {  # until_true NAME COMMAND...: false after a minute
     local name=$1 deadline=$((SECONDS + 60))
     shift
@@ -273,8 +262,7 @@ until_true() {  # until_true NAME COMMAND...: false after a minute
         sleep 0.05
     done
     checks=$((checks + 1))
-    failures=$((failures + 1))
-    echo "FAIL: $name: not within a minute"
+    fail "$name: not within a minute"
     return 1
 }
 larger_than() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt "$2" ]; }

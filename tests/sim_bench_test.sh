@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs echo-test on the simulated board as a test bench: input scripts and
 # the ramp, loopback cables, and the waveform read back by sigrok-cli (a VCD
-# reader no one here wrote), and by GTKWave's vcd2fst where it is installed.
+# reader no one here wrote), by GTKWave's vcd2fst, and by GTKWave itself on
+# a virtual display, opening the save file beside the waveform.
 set -u
 prog=${ECHO_TEST:?path to echo-test}
 svg=${VCD_TO_SVG:?path to vcd-to-svg.py}
@@ -86,6 +87,18 @@ wait $pid
 check "SIGTERM exit" 143 $?
 check "SIGTERM vcd ends with a time" 1 "$(tail -n1 "$work/term.vcd" | grep -c '^#[0-9]*$')"
 check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work/term.vcd" -O null >/dev/null 2>&1; echo $?)"
+check "SIGTERM: the save file zoomed to the run" 1 "$(grep -c '^\*-[0-9.]* -1$' "$work/term.vcd.gtkw")"
+# The save file is written again at the end, with the zoom: when that
+# fails, one line says so.
+"$prog" --port-a 0x41 --console none --vcd "$work/lost.vcd" 2>"$work/err" &
+pid=$!
+written "$work/lost.vcd"
+rm "$work/lost.vcd.gtkw"
+mkdir "$work/lost.vcd.gtkw"
+kill -TERM $pid
+wait $pid
+check "save file lost: SIGTERM's exit all the same" 143 $?
+check "save file lost: one line" "echo-test: --vcd: writing '$work/lost.vcd.gtkw' failed: Is a directory" "$(cat "$work/err")"
 
 # A full disk: the first failed write ends even an endless run, one line
 # with the reason, exit 1.
@@ -101,13 +114,31 @@ wait
 check "no save file beside a pipe" no "$([ -e "$work/pipe.gtkw" ] && echo yes || echo no)"
 check "the waveform came through the pipe" '$version echo-test simulated board $end' "$(head -n1 "$work/piped.vcd")"
 
-# GTKWave's own reader, where it is installed.
-if command -v vcd2fst >/dev/null; then
-    vcd2fst "$work/echo.vcd" "$work/echo.fst" >/dev/null 2>&1
-    check "vcd2fst accepts the file" 0 $?
-else
-    echo "note: vcd2fst (Debian package gtkwave) not installed; GTKWave's reader not tried"
-fi
+# GTKWave's own reader.
+for tool in vcd2fst gtkwave xvfb-run; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is not installed (Debian packages gtkwave and xvfb, in scripts/test-packages.txt)"
+done
+vcd2fst "$work/echo.vcd" "$work/echo.fst" >/dev/null 2>&1
+check "vcd2fst accepts the file" 0 $?
+
+# GTKWave opens the save file zoomed to the whole run: from 0 to just past
+# the dump's end. Until its window is laid out it reports the whole dump
+# (its end the dump's), so the script, run every 100 ms, waits for that to
+# change; two minutes at most.
+cat >"$work/window.tcl" <<'EOF'
+if {[gtkwave::getWindowEndTime] != [gtkwave::getMaxTime]} {
+    puts "window [gtkwave::getWindowStartTime] [gtkwave::getWindowEndTime]"
+    gtkwave::/File/Quit
+}
+EOF
+end=$(grep '^#' "$work/echo.vcd" | tail -n 1 | tr -d '#')
+(cd "$work" && timeout 120 xvfb-run -a gtkwave -R window.tcl -P 100 echo.vcd echo.vcd.gtkw) >"$work/gtkwave" 2>&1
+read -r _ start shown <<<"$(grep '^window ' "$work/gtkwave")"
+check "GTKWave's window starts at 0" 0 "${start:-none}"
+# The run fills most of the window, not a few pixels of it.
+check "GTKWave's window ends past the run's $end ns, within a tenth" yes \
+    "$([ "${shown:-0}" -ge "$end" ] && [ "$((shown * 10))" -le "$((end * 11))" ] && echo yes || echo "no: $shown")"
 
 # The timing diagram script draws the chosen lines.
 python3 "$svg" "$work/echo.vcd" --lines pb0,pb6 --from 0 --to 9us -o "$work/echo.svg"

@@ -240,12 +240,12 @@ std::uint16_t* queryTextScreen()
 std::int32_t callHostChannel(std::int32_t function, std::int32_t arg1, std::int32_t arg2)
 {
     EXPECT_EQ(arg2, 0);
-    if (function == 0) {
+    if (function == hostChannel::probe) {
         EXPECT_EQ(arg1, 0);
         ++host.probes;
-        return host.hostAttached ? -1 : 0;
+        return host.hostAttached ? hostChannel::attached : 0;
     }
-    EXPECT_EQ(function, 1);
+    EXPECT_EQ(function, hostChannel::putChar);
     EXPECT_TRUE(host.hostAttached) << "a byte sent to a host channel that never answered";
     host.hostBytes.push_back(arg1);
     if (host.watchedCount != nullptr) {

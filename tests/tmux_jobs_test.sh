@@ -42,7 +42,7 @@ interactive() {
     wait_for "$1: the shell's prompt" "$1" row_is "$1" 0 '$'
 }
 
-# --- Signals whose default ends the process --------------------------------
+# Signals whose default ends the process
 # Each ends the program with its own status; the terminal is put back,
 # stty included. SIGPIPE comes as a reader of the trace goes away.
 cat >"$work/signal.sh" <<SCRIPT
@@ -74,7 +74,7 @@ rtmin RTMIN 162
 pipe PIPE 141
 CASES
 
-# --- Ctrl-Z, then kill %1 ---------------------------------------------------
+# Ctrl-Z, then kill %1
 interactive stop
 tmux_ send-keys -t stop "$prog --port-a 0x42" Enter
 wait_for "stop: running" stop row_is stop 0 "$(full_row B)"
@@ -84,7 +84,7 @@ wait_for "kill %1 ends the stopped program" stop ended stop
 check "kill %1: the screen stays the shell's" 01 \
     "$(pane_flag stop alternate_on)$(pane_flag stop cursor_flag)"
 
-# --- Ctrl-Z, bg, fg ---------------------------------------------------------
+# Ctrl-Z, bg, fg
 interactive bgfg
 tmux_ send-keys -t bgfg "$prog --port-a 0x43 --trace $work/bgfg.trace" Enter
 wait_for "bgfg: running" bgfg row_is bgfg 0 "$(full_row C)"
@@ -100,7 +100,7 @@ tmux_ send-keys -t bgfg C-c
 wait_for "bgfg: Ctrl-C ends it" bgfg ended bgfg
 check "bgfg: the shell's screen at the end" 01 "$(pane_flag bgfg alternate_on)$(pane_flag bgfg cursor_flag)"
 
-# --- SIGSTOP, which the program never sees, then fg ---------------------------
+# SIGSTOP, which the program never sees, then fg
 # The shell puts its own modes back while the job is stopped; fg must find
 # the keys unechoed again and the picture whole.
 interactive sigstop
@@ -115,7 +115,7 @@ wait_for "sigstop, then fg: the picture repainted" sigstop row_is sigstop 0 "$(f
 tmux_ send-keys -t sigstop C-c
 wait_for "sigstop: Ctrl-C ends it" sigstop ended sigstop
 
-# --- Started in the background ----------------------------------------------
+# Started in the background
 interactive back
 tmux_ send-keys -t back "$prog --port-a 0x44 --trace $work/back.trace &" Enter
 wait_for "&: runs in the background" back running back
@@ -135,7 +135,7 @@ kill -CONT "$pid"
 wait_for "SIGTERM ends a background program" back ended back
 check "back: the shell's screen at the end" 01 "$(pane_flag back alternate_on)$(pane_flag back cursor_flag)"
 
-# --- A signal ignored by the parent stays ignored ---------------------------
+# A signal ignored by the parent stays ignored
 interactive nohup
 tmux_ send-keys -t nohup "(trap '' HUP; exec $prog --port-a 0x45); echo exit status \$?" Enter
 wait_for "ignored HUP: running" nohup row_is nohup 0 "$(full_row E)"

@@ -2,6 +2,7 @@
 
 #include "console/console_host.h"
 #include "console/text_console.h"
+#include "platform/bench_program.h"
 #include "platform/baremetal/interrupts.h"
 #include "platform/baremetal/vga_font.h"
 
@@ -171,21 +172,18 @@ void startPainting()
 // Once, though the console may ask for the screen more than once.
 void explainOnSerial(const char* reason)
 {
-    constexpr std::int32_t probe = 0;
-    constexpr std::int32_t putChar = 1;
-    constexpr std::int32_t hostAttached = -1;
     static bool explained = false;
     if (explained) {
         return;
     }
     explained = true;
-    if (callHostChannel(probe, 0, 0) != hostAttached) {
+    if (callHostChannel(hostChannel::probe, 0, 0) != hostChannel::attached) {
         return;
     }
-    const char* const parts[] = {"echo-test: ", reason, "; the console is on COM1\r\n"};
+    const char* const parts[] = {benchProgram.name, ": ", reason, "; the console is on COM1\r\n"};
     for (const char* text : parts) {
         for (; *text != '\0'; ++text) {
-            callHostChannel(putChar, *text, 0);
+            callHostChannel(hostChannel::putChar, *text, 0);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/baremetal/pc_timer.h"
 #include "platform/x86/port_instructions.h"
 
 namespace {
@@ -53,12 +54,8 @@ constexpr std::uint8_t mode8086 = 0x01;
 constexpr std::uint8_t onlyIrq0 = 0xFE;
 constexpr std::uint8_t allMasked = 0xFF;
 
-// The 8254 timer: channel 0, low then high byte of the count, mode 2 (rate
-// generator), binary, at 1.193182 MHz.
-constexpr std::uint16_t timerChannel0 = 0x40;
-constexpr std::uint16_t timerControl = 0x43;
-constexpr std::uint8_t channel0RateGenerator = (0 << 6) | (3 << 4) | (2 << 1);
-constexpr std::uint32_t timerInputHertz = 1193182;
+// The system tick: the PC timer's channel 0 in mode 2, a rate generator.
+constexpr std::uint8_t channel0RateGenerator = pcTimer::controlWord(0, 2);
 
 // CPUID leaf 1, EDX: FXSAVE and SSE. CR0 and CR4 bits that turn the units on.
 constexpr std::uint32_t cpuidFxsr = 1u << 24;
@@ -226,9 +223,9 @@ void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)())
     periodicHandler = handler;
     setGate(primaryBase, timerEntry);
     remapInterruptControllers();
-    const std::uint32_t count = timerInputHertz / hertz;
-    outByte(timerControl, channel0RateGenerator);
-    outByte(timerChannel0, static_cast<std::uint8_t>(count & 0xFF));
-    outByte(timerChannel0, static_cast<std::uint8_t>(count >> 8));
+    const std::uint32_t count = pcTimer::inputHertz / hertz;
+    outByte(pcTimer::control, channel0RateGenerator);
+    outByte(pcTimer::channel0, static_cast<std::uint8_t>(count & 0xFF));
+    outByte(pcTimer::channel0, static_cast<std::uint8_t>(count >> 8));
     asm volatile("sti");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/baremetal/pc_timer.h"
 #include "platform/baremetal/stop_key.h"
 #include "platform/runtime.h"
 #include "platform/x86/port_instructions.h"
@@ -16,18 +17,15 @@
 
 namespace {
 
-constexpr std::uint16_t pitChannel2 = 0x42;
-constexpr std::uint16_t pitControl = 0x43;
 constexpr std::uint16_t systemControlB = 0x61;
 constexpr std::uint8_t gate2 = 1 << 0;
 constexpr std::uint8_t speakerData = 1 << 1;
 constexpr std::uint8_t out2 = 1 << 5;
-// Channel 2, low byte then high byte, mode 0 (OUT rises at terminal count), binary.
-constexpr std::uint8_t channel2Mode0 = (2 << 6) | (3 << 4) | (0 << 1);
+// Mode 0: OUT rises at terminal count.
+constexpr std::uint8_t channel2Mode0 = pcTimer::controlWord(2, 0);
 
-constexpr std::uint32_t pitHz = 1193182;
 constexpr std::uint32_t calibrationMs = 10;
-constexpr std::uint16_t calibrationCount = pitHz * calibrationMs / 1000;
+constexpr std::uint16_t calibrationCount = pcTimer::inputHertz * calibrationMs / 1000;
 
 std::uint64_t startTicks = 0;
 std::uint64_t ticksPerMs = 0;
@@ -37,9 +35,9 @@ void calibrate()
     const std::uint8_t saved = inByte(systemControlB);
     // Gate on, speaker off: the count runs and nothing sounds.
     outByte(systemControlB, static_cast<std::uint8_t>((saved & ~speakerData) | gate2));
-    outByte(pitControl, channel2Mode0);
-    outByte(pitChannel2, calibrationCount & 0xFF);
-    outByte(pitChannel2, calibrationCount >> 8);
+    outByte(pcTimer::control, channel2Mode0);
+    outByte(pcTimer::channel2, calibrationCount & 0xFF);
+    outByte(pcTimer::channel2, calibrationCount >> 8);
     const std::uint64_t begin = readTsc();
     while ((inByte(systemControlB) & out2) == 0) {
     }

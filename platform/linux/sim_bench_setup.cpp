@@ -28,6 +28,9 @@ struct Waveform {
     std::unique_ptr<VcdWriter> writer;
     std::uint64_t maxBytes = 0;
     bool failureSaid = false;
+    // The GTKWave save file beside it, if any, and the dump it names.
+    std::string savePath;
+    std::string dumpPath;
 };
 
 Waveform waveform;
@@ -293,10 +296,13 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
         char* whole = realpath(path.c_str(), nullptr);
         const std::string dumpPath = whole != nullptr ? whole : path;
         std::free(whole);
-        if (!writeGtkwaveSave(save, dumpPath) | (std::fclose(save) != 0)) {
+        // Its zoom waits for the run's end; till then GTKWave's own.
+        if (!writeGtkwaveSave(save, dumpPath, 0) | (std::fclose(save) != 0)) {
             std::fclose(file);
             return refuse("--vcd: writing '" + savePath + "' failed");
         }
+        waveform.savePath = savePath;
+        waveform.dumpPath = dumpPath;
     }
     waveform.board = &board;
     waveform.path = path;
@@ -307,6 +313,24 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
     waveform.writer->setSizeLimit(maxBytes, endRunOnWaveformFull);
     board.setObserver(waveform.writer.get());
     return 0;
+}
+
+// The save file again, now that the run's length is known: GTKWave opens
+// zoomed to the whole run. False, said, if that failed.
+bool rewriteSaveFile(std::uint64_t endNs)
+{
+    if (waveform.savePath.empty()) {
+        return true;
+    }
+    errno = 0;
+    std::FILE* save = std::fopen(waveform.savePath.c_str(), "wb");
+    const bool written = save != nullptr && writeGtkwaveSave(save, waveform.dumpPath, endNs) && std::fflush(save) == 0;
+    if (save == nullptr || (std::fclose(save) != 0) | !written) {
+        std::fprintf(stderr, "%s: --vcd: writing '%s' failed: %s\n", program_invocation_short_name,
+                     waveform.savePath.c_str(), std::strerror(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -408,6 +432,7 @@ int finishSimBench(int exitCode)
     if (std::fclose(waveform.file) != 0 && error == 0) {
         error = errno;
     }
+    const std::uint64_t endNs = waveform.writer->lastTimeNs();
     waveform.writer.reset();
     waveform.file = nullptr;
     if (!written || error != 0) {
@@ -417,5 +442,5 @@ int finishSimBench(int exitCode)
         }
         return exitCode == 0 ? 1 : exitCode;
     }
-    return exitCode;
+    return rewriteSaveFile(endNs) ? exitCode : (exitCode == 0 ? 1 : exitCode);
 }

@@ -132,22 +132,25 @@ port-writes | port-writes-serial)
     ;;
 bad-framebuffer)
     # A loader's framebuffer the program cannot paint: one line on COM1 says
-    # why, then the console runs there. gdb hands the program a multiboot
-    # structure of its own making, at 128 KiB, in place of QEMU's.
-    # Each row: address, pitch, width, height, bits per pixel, type, the
-    # colour fields (red, green, blue: position, size), and the reason.
+    # why, naming the program, then the console runs there. gdb hands the
+    # program a multiboot structure of its own making, at 128 KiB, in place
+    # of QEMU's.
+    # Each row: the program, address, pitch, width, height, bits per pixel,
+    # type, the colour fields (red, green, blue: position, size), and the
+    # reason.
     cases=(
-        "0xfd000000 2560 640 399 32 1 16,8,8,8,0,8|is too small for 80x25 cells of 8x16 pixels"
-        "0xfd000000 2400 639 480 32 1 16,8,8,8,0,8|is too small for 80x25 cells of 8x16 pixels"
-        "0xfd000000 1600 800 600 16 1 11,5,5,6,0,5|WORKS"
-        "0xfd000000 800 800 600 8 1 5,3,2,3,0,2|has a pixel size other than 16, 24 or 32 bits"
-        "0xfd000000 800 800 600 8 0 0,0,0,0,0,0|has indexed colours"
-        "0xfd000000 2400 800 600 24 1 20,8,8,8,0,8|has colour fields that do not fit its pixels"
-        "0x100000000 3200 800 600 32 1 16,8,8,8,0,8|lies above 4 GiB, out of reach without paging"
-        "0xfff00000 3200 800 600 32 1 16,8,8,8,0,8|lies above 4 GiB, out of reach without paging"
+        "echo-test 0xfd000000 2560 640 399 32 1 16,8,8,8,0,8|is too small for 80x25 cells of 8x16 pixels"
+        "echo-test 0xfd000000 2400 639 480 32 1 16,8,8,8,0,8|is too small for 80x25 cells of 8x16 pixels"
+        "echo-test 0xfd000000 1600 800 600 16 1 11,5,5,6,0,5|WORKS"
+        "echo-test 0xfd000000 800 800 600 8 1 5,3,2,3,0,2|has a pixel size other than 16, 24 or 32 bits"
+        "echo-test 0xfd000000 800 800 600 8 0 0,0,0,0,0,0|has indexed colours"
+        "echo-test 0xfd000000 2400 800 600 24 1 20,8,8,8,0,8|has colour fields that do not fit its pixels"
+        "echo-test 0x100000000 3200 800 600 32 1 16,8,8,8,0,8|lies above 4 GiB, out of reach without paging"
+        "echo-test 0xfff00000 3200 800 600 32 1 16,8,8,8,0,8|lies above 4 GiB, out of reach without paging"
+        "dio-walk 0xfd000000 800 800 600 8 0 0,0,0,0,0,0|has indexed colours"
     )
     for case in "${cases[@]}"; do
-        read -r address pitch width height bits type colours <<<"${case%|*}"
+        read -r program address pitch width height bits type colours <<<"${case%|*}"
         reason=${case#*|}
         cat >"$commands" <<EOF
 hbreak *_start
@@ -159,15 +162,19 @@ gdb.selected_inferior().write_memory(0x20000, info)
 end
 set \$ebx = 0x20000
 EOF
-        # The console set up, whatever it said, before the first echo.
-        run_under_gdb "$elf" "$commands" detach --until port-b:1 --no-display --serial "$work/serial" --port-a 0x41 \
-            --port-b "$work/port-b"
+        # The console set up, whatever it said, before the program's first
+        # write to the board: echo-test's first echo, dio-walk's first step.
+        if [ "$program" = echo-test ]; then first=(--until port-b:1); else first=(--until dio:1 --append 250); fi
+        run_under_gdb "$IMAGE_DIR/$program.elf" "$commands" detach "${first[@]}" --no-display --serial "$work/serial" \
+            --port-a 0x41 --port-b "$work/port-b" --dio-out "$work/dio"
         if [ "$reason" = WORKS ]; then
             # Nothing at that address to paint on, but nothing to refuse.
-            check "$bits bits: no line on COM1" "" "$(grep -a -c echo-test "$work/serial" | sed 's/^0$//')"
-        else
-            check "$width x $height x $bits, type $type at $address: the first line" \
-                "echo-test: the loader's framebuffer $reason; the console is on COM1"$'\r' "$(head -n 1 "$work/serial")"
+            check "$bits bits: no line on COM1" "" "$(grep -a -c "$program" "$work/serial" | sed 's/^0$//')"
+            continue
+        fi
+        check "$program, $width x $height x $bits, type $type at $address: the first line" \
+            "$program: the loader's framebuffer $reason; the console is on COM1"$'\r' "$(head -n 1 "$work/serial")"
+        if [ "$program" = echo-test ]; then
             check "$width x $height x $bits, type $type at $address: then the banner" START:$'\r' \
                 "$(sed -n 2p "$work/serial")"
         fi

@@ -7,7 +7,8 @@ set -u
 cmake=${1:?cmake} script=${2:?check_tools.cmake}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/../lib.sh"
 
 # The tool each case takes away, and the package the message must name.
 cases=(
@@ -50,13 +51,11 @@ for case in "${cases[@]}"; do
     status=$?
     message=$(tr -s ' \n' ' ' <"$work/out")
     if [ "$missing" = none ]; then
-        if [ $status -ne 0 ] || [ -n "$message" ]; then
-            echo "FAIL: all tools there, yet: $message"
-            failures=$((failures + 1))
-        fi
-    elif [ $status -eq 0 ] || [[ $message != *"install the Debian package $package "* ]]; then
-        echo "FAIL: without $missing: expected a stop naming $package, got status $status: $message"
-        failures=$((failures + 1))
+        check "all tools there: status and output" "0 " "$status $message"
+    else
+        got="status $status: $message"
+        [ $status -ne 0 ] && [[ $message == *"install the Debian package $package "* ]] && got="a stop naming $package"
+        check "without $missing" "a stop naming $package" "$got"
     fi
 done
 # Where the image is optional, a missing tool is a warning and configuring
@@ -67,10 +66,10 @@ ln -s "$(command -v g++)" "$work/bin/g++"
 PATH=$work/bin "$cmake" -DBAREMETAL_TOOLS_OPTIONAL=ON -P "$script" >"$work/out" 2>&1
 status=$?
 message=$(tr -s ' \n' ' ' <"$work/out")
-if [ $status -ne 0 ] || [[ $message != *"install the Debian package grub-common "*"left out"* ]]; then
-    echo "FAIL: optional image without grub-mkrescue: expected a warning, got status $status: $message"
-    failures=$((failures + 1))
-fi
+got="status $status: $message"
+[ $status -eq 0 ] && [[ $message == *"install the Debian package grub-common "*"left out"* ]] &&
+    got="a warning naming grub-common"
+check "optional image without grub-mkrescue" "a warning naming grub-common" "$got"
 
-[ "$failures" -eq 0 ] && echo "all checks passed"
-exit $((failures != 0))
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,6 +1,6 @@
-#include "board-shell/kept_drivers.h"
+#include "board-shell/command_admission.h"
 
-bool KeptDrivers::admit(const Command& command, TextLine& error)
+bool CommandAdmission::admit(const Command& command, TextLine& error)
 {
     error.clear();
     std::int8_t& mode = counterMode_[command.channel];

@@ -51,13 +51,14 @@ complain() {  # complain LINE...
     failures=$((failures + 1))
 }
 
-# The row a path is in: the longest folder of the table that holds it.
+# The row a path is in, into $row: the longest folder of the table that
+# holds it. No subshell: it runs for every include.
 row_of() {  # row_of PATH
-    local folder best=
+    local folder
+    row=
     for folder in $folders; do
-        [[ $1 == "$folder/"* && ${#folder} -gt ${#best} ]] && best=$folder
+        [[ $1 == "$folder/"* && ${#folder} -gt ${#row} ]] && row=$folder
     done
-    echo "$best"
 }
 
 allowed() {  # allowed FOLDER HEADER ALLOWANCES...: true if one allowance covers HEADER
@@ -67,7 +68,14 @@ allowed() {  # allowed FOLDER HEADER ALLOWANCES...: true if one allowance covers
         case $allowance in
         '*') return 0 ;;
         # A folder covers its headers, not those of a room apart within it.
-        */) [[ $header == "$allowance"* ]] && [ "$(row_of "$header")" = "$(row_of "$allowance")" ] && return 0 ;;
+        */)
+            if [[ $header == "$allowance"* ]]; then
+                row_of "$allowance"
+                local covering=$row
+                row_of "$header"
+                [ "$row" = "$covering" ] && return 0
+            fi
+            ;;
         *) [ "$header" = "$allowance" ] && return 0 ;;
         esac
     done
@@ -76,8 +84,12 @@ allowed() {  # allowed FOLDER HEADER ALLOWANCES...: true if one allowance covers
 
 # A folder's files, less those of a room apart within it.
 code_files() {  # code_files FOLDER
+    local file
     find "$1" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) | while IFS= read -r file; do
-        [ "$(row_of "$file")" = "$1" ] && echo "$file"
+        row_of "$file"
+        if [ "$row" = "$1" ]; then
+            echo "$file"
+        fi
     done
 }
 

@@ -27,6 +27,8 @@ struct FlakyPinOption {
 inline constexpr std::uint64_t defaultVcdMaxBytes = std::uint64_t{1} << 30;
 
 enum class BoardChoice { simulated, direct };
+// raw: the program's bytes straight to standard output, through the
+// console's host channel (--console raw, or host as it was first named).
 enum class ConsoleChoice { automatic, screen, raw, none };
 
 // Everything the Linux host can be told on its command line. None of it

@@ -13,11 +13,11 @@
 #include "app/echo_routine.h"
 #include "bench/bench_ratios.h"
 #include "console/text_console.h"
-#include "platform/linux/console_stream.h"
-#include "platform/linux/host_bus.h"
-#include "platform/linux/linux_console_host.h"
-#include "platform/linux/live_terminal.h"
-#include "platform/linux/terminal_display.h"
+#include "platform/console_stream.h"
+#include "platform/linux/board_choice/host_bus.h"
+#include "platform/linux/board_choice/live_board.h"
+#include "platform/linux/live_view/terminal_display.h"
+#include "platform/linux/runtime/linux_console_host.h"
 #include "sim/sim_board.h"
 
 namespace {
@@ -143,8 +143,8 @@ void EchoPassDisplayed(benchmark::State& state)
     LiveTerminalSetup setup;
     setup.display = &display;
     setup.displayFd = emulator.terminalFd();
-    setup.board = &board;
-    if (!startLiveTerminal(setup)) {
+    setup.cells = hostScreenCells();
+    if (!startLiveBoard(setup, &board)) {
         state.SkipWithError("display did not start");
         return;
     }
@@ -164,7 +164,7 @@ void EchoPassDisplayed(benchmark::State& state)
     state.counters["dropped/s"] = static_cast<double>(display.framesDropped() - droppedBefore) / seconds;
     state.counters["bytes/frame"] = frames > 0 ? bytes / frames : 0;
     emulator.startReading();
-    stopLiveTerminal();
+    stopLiveBoard();
 }
 
 BENCHMARK_TEMPLATE(EchoPassDiscard, false)->Name("EchoPass/discard");

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "board/ports.h"
-#include "platform/linux/host_bus.h"
+#include "platform/linux/board_choice/host_bus.h"
 #include "sim/sim_board.h"
 
 // Simulated port accesses per second while the counter/timer runs: on the

@@ -6,7 +6,7 @@
 
 #include "app/echo_routine.h"
 #include "bench/bench_ratios.h"
-#include "platform/linux/host_bus.h"
+#include "platform/linux/board_choice/host_bus.h"
 #include "sim/board_lines.h"
 #include "sim/sim_board.h"
 

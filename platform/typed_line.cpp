@@ -116,3 +116,18 @@ int readTypedLine(const char* prompt, char* line, int size)
     }
     return length;
 }
+
+int readTypedLineWithFeed(char* line, int size)
+{
+    if (size < 2) {
+        return 0;
+    }
+    // The NUL readTypedLine ends the line with becomes the line feed.
+    const int length = readTypedLine("", line, size - 1);
+    if (length < 0) {
+        return 0;
+    }
+    const int kept = length < size - 2 ? length : size - 2;
+    line[kept] = '\n';
+    return kept + 1;
+}

@@ -9,3 +9,9 @@
 // room are shown and counted but not kept, and the length returned says
 // the line was cut, so that the caller refuses it whole.
 int readTypedLine(const char* prompt, char* line, int size);
+
+// The line as a terminal's line discipline hands it to a reader of
+// standard input: typed as above without a prompt, ending in its line
+// feed, not NUL ended. Keys past the room are dropped, as a terminal drops
+// what its line cannot hold. The bytes in `line`, or 0 at the end of input.
+int readTypedLineWithFeed(char* line, int size);

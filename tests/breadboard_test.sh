@@ -100,7 +100,7 @@ check "GATE held low: no trigger" 1 $?
 
 # --flaky: port A line 3 read wrong once in ten reads, the same reads for
 # the same seed.
-flaky() { "$prog" --port-a 0x00 --flaky "pa3:1/10${1}" --passes 500 --console host | od -An -tx1 -v | tr -s ' \n' ' '; }
+flaky() { "$prog" --port-a 0x00 --flaky "pa3:1/10${1}" --passes 500 --console raw | od -An -tx1 -v | tr -s ' \n' ' '; }
 first=$(flaky :5)
 wrong=$(echo "$first" | tr ' ' '\n' | grep -c '^08$')
 check "flaky: some reads wrong, about 1 in 10" yes "$([ "$wrong" -gt 20 ] && [ "$wrong" -lt 90 ] && echo yes || echo "no: $wrong")"
@@ -148,7 +148,7 @@ check "vcd /dev/stdout: the waveform" '$version echo-test simulated board $end' 
 head -c 70000 /dev/zero | tr '\0' '#' >"$work/huge"
 while IFS='|' read -r args said; do
     # shellcheck disable=SC2086
-    timeout 20 "$prog" $args --passes 1 --console host >"$work/out" 2>"$work/err"
+    timeout 20 "$prog" $args --passes 1 --console raw >"$work/out" 2>"$work/err"
     check "exit code for $args" 2 $?
     check "nothing run for $args" 0 "$(stat -c %s "$work/out")"
     check "one line for $args" 1 "$(wc -l <"$work/err")"

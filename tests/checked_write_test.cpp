@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/checked_write.h"
+#include "platform/linux/output_files/checked_write.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/console_stream.h"
+#include "platform/console_stream.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "board/ports.h"
 #include "board/ppi_ports.h"
 #include "platform/board_base.h"
-#include "platform/linux/host_bus.h"
-#include "platform/linux/trace_writer.h"
+#include "platform/linux/board_choice/host_bus.h"
+#include "platform/linux/output_files/trace_writer.h"
 #include "sim/sim_board.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/host_options.h"
+#include "platform/linux/options/host_options.h"
 
 namespace {
 
@@ -48,13 +48,18 @@ TEST(HostOptions, InputSourcesCablesAndWaveform)
 
 TEST(HostOptions, GoodValues)
 {
-    const ParsedOptions p = parse({"--port-a", "0x41", "--passes", "3", "--trace", "t.txt", "--console", "host",
+    const ParsedOptions p = parse({"--port-a", "0x41", "--passes", "3", "--trace", "t.txt", "--console", "raw",
                                    "--screen-dump", "s.bin"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.options.portA, 0x41);
     EXPECT_EQ(p.options.passes, 3u);
     EXPECT_EQ(p.options.tracePath, "t.txt");
-    EXPECT_EQ(p.options.console, ConsoleChoice::host);
+    EXPECT_EQ(p.options.console, ConsoleChoice::raw);
+    // "host", the name it had first, is raw too.
+    EXPECT_EQ(parse({"--console", "host"}).options.console, ConsoleChoice::raw);
+    EXPECT_EQ(parse({"--console", "screen"}).options.console, ConsoleChoice::screen);
+    EXPECT_EQ(parse({"--console", "none"}).options.console, ConsoleChoice::none);
+    EXPECT_EQ(parse({"--console", "screen", "--console", "auto"}).options.console, ConsoleChoice::automatic);
     EXPECT_EQ(p.options.screenDumpPath, "s.bin");
     EXPECT_EQ(parse({"--port-a", "255"}).options.portA, 255);
     EXPECT_EQ(parse({"--port-a", "0"}).options.portA, 0);
@@ -103,6 +108,10 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--counter-clock", "-5"}, "--counter-clock: '-5' is not a clock rate"},
         {{"--dio-in", "1", "--board", "direct"}, "--dio-in: only the simulated board"},
         {{"--board", "direct", "--counter-clock", "2000000"}, "--counter-clock: only the simulated board"},
+        {{"--board", "direct", "--port-a", "ramp"}, "--port-a ramp: only the simulated board"},
+        {{"--vcd", "w.vcd", "--board", "direct"}, "--vcd: only the simulated board"},
+        {{"--board", "direct", "--wire", "out0:pa0"}, "--wire: only the simulated board"},
+        {{"--board", "direct", "--until", "1ms"}, "--until: only the simulated board"},
         // White space before a number is no number, whichever it is, and an
         // error line stays one line whatever the value holds.
         {{"--port-a", " 5"}, "--port-a: ' 5' is not a byte"},
@@ -223,6 +232,14 @@ TEST(HostOptions, PassesOnlyForAProgramWhosePassesAreCounted)
     EXPECT_TRUE(p.unknownOption);
     EXPECT_EQ(hostUsage("dio-walk", false).find("--passes"), std::string::npos);
     EXPECT_EQ(hostUsage("echo-test", true).rfind("usage: echo-test ", 0), 0u);
+}
+
+// --help names the console's choices as they are meant, not "host".
+TEST(HostOptions, UsageShowsTheConsoleRaw)
+{
+    const std::string usage = hostUsage("echo-test", true);
+    EXPECT_NE(usage.find("--console auto|screen|raw|none"), std::string::npos);
+    EXPECT_EQ(usage.find("host|"), std::string::npos);
 }
 
 }  // namespace

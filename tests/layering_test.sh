@@ -2,15 +2,18 @@
 # Dependencies point one way. Each folder's C++ files may include their own
 # folder's headers and those the table below allows, nothing else; angle
 # brackets are the C++ standard library's (<cstdint>, never <unistd.h>)
-# unless the table says "system". A folder holding C++ files that is not in
-# the table fails too, so a new folder gets its row. Every include that
-# breaks this is named.
+# unless the table says "system". A folder with a row of its own inside
+# another's is a room apart: its files keep to its row, and a folder in a
+# row (its own included) covers none of it unless the row names it too.
+# A top folder holding C++ files that is not in the table fails too, so a
+# new folder gets its row. Every include that breaks this is named.
 # usage: tests/layering_test.sh [REPOSITORY_ROOT]
 set -euo pipefail
 set -f  # a "*" in the table is a word, not a glob
 cd "${1:-$(dirname "$0")/..}"
 
-# FOLDER       <>        MAY INCLUDE (a folder ends in /; - for nothing)
+# FOLDER       <>        MAY INCLUDE (a folder ends in /; - for nothing;
+#                        a line that begins with blanks goes on the row above)
 table='
 board          std       -
 console        std       -
@@ -19,11 +22,28 @@ app            std       board/ text/ platform/runtime.h
 dio-walk       std       board/ text/ platform/runtime.h
 board-shell    std       board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
 sim            std       board/ text/
-platform       system    board/ console/ sim/ text/
+platform       system    board/ console/ text/
+platform/baremetal          system  board/ console/ text/ platform/
+platform/linux/run_end      system  platform/
+platform/linux/options      system  platform/ sim/
+platform/linux/output_files system  platform/ platform/linux/run_end/ platform/linux/options/quoted_text.h
+platform/linux/live_view    system  console/
+platform/linux/board_choice system  board/ sim/ platform/ platform/linux/run_end/ platform/linux/output_files/
+                                    platform/linux/options/ platform/linux/live_view/
+platform/linux/runtime      system  board/ console/ sim/ platform/ platform/linux/run_end/ platform/linux/options/
+                                    platform/linux/output_files/ platform/linux/board_choice/
+                                    platform/linux/live_view/
 tests          system    *
 bench          system    *
 fuzz           system    *
 '
+# The Linux host's rooms, as above: the live view knows nothing of the host
+# bus, the board or the simulation; how a run ends knows only the shared
+# platform; the board choice draws on the live view, never the reverse;
+# only the run-time (main) sees every room.
+rows=$(awk '/^[[:space:]]/ { row = row " " $0; next } { if (row != "") print row; row = $0 } END { print row }' \
+    <<<"$table" | tr -s ' ')
+folders=$(awk 'NF { print $1 }' <<<"$rows")
 
 failures=0
 complain() {  # complain LINE...
@@ -31,20 +51,47 @@ complain() {  # complain LINE...
     failures=$((failures + 1))
 }
 
-allowed() {  # allowed HEADER ALLOWANCES...: true if one allowance covers HEADER
-    local header=$1 allowance
-    shift
+# The row a path is in, into $row: the longest folder of the table that
+# holds it. No subshell: it runs for every include.
+row_of() {  # row_of PATH
+    local folder
+    row=
+    for folder in $folders; do
+        [[ $1 == "$folder/"* && ${#folder} -gt ${#row} ]] && row=$folder
+    done
+}
+
+allowed() {  # allowed FOLDER HEADER ALLOWANCES...: true if one allowance covers HEADER
+    local folder=$1 header=$2 allowance
+    shift 2
     for allowance in "$@"; do
         case $allowance in
         '*') return 0 ;;
-        */) [[ $header == "$allowance"* ]] && return 0 ;;
+        # A folder covers its headers, not those of a room apart within it.
+        */)
+            if [[ $header == "$allowance"* ]]; then
+                row_of "$allowance"
+                local covering=$row
+                row_of "$header"
+                [ "$row" = "$covering" ] && return 0
+            fi
+            ;;
         *) [ "$header" = "$allowance" ] && return 0 ;;
         esac
     done
     return 1
 }
 
-code_files() { find "$1" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \); }
+# A folder's files, less those of a room apart within it.
+code_files() {  # code_files FOLDER
+    local file
+    find "$1" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) | while IFS= read -r file; do
+        row_of "$file"
+        if [ "$row" = "$1" ]; then
+            echo "$file"
+        fi
+    done
+}
 
 files=0
 while read -r folder brackets allowances; do
@@ -58,7 +105,7 @@ while read -r folder brackets allowances; do
     while IFS= read -r line; do
         file=${line%%:*} rest=${line#*:} number=${rest%%:*} text=${rest#*:}
         if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
-            allowed "${BASH_REMATCH[1]}" "${allowed_here[@]}" ||
+            allowed "$folder" "${BASH_REMATCH[1]}" "${allowed_here[@]}" ||
                 complain "$file:$number includes \"${BASH_REMATCH[1]}\"; $folder/ may include only: ${allowed_here[*]}"
         elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
             header=${BASH_REMATCH[1]}
@@ -68,12 +115,12 @@ while read -r folder brackets allowances; do
             complain "$file:$number: an include this test cannot read: $text"
         fi
     done < <(code_files "$folder" | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
-done <<<"$table"
+done <<<"$rows"
 
 # Every top folder with C++ files has its row.
 for folder in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) \
     -not -path './build*' -not -path './.*' | cut -d/ -f2 | sort -u); do
-    grep -qE "^${folder}[[:space:]]" <<<"$table" || complain "$folder/ holds C++ files but has no row in the table"
+    grep -qE "^${folder}[[:space:]]" <<<"$rows" || complain "$folder/ holds C++ files but has no row in the table"
 done
 
 if [ "$failures" -ne 0 ]; then

@@ -9,12 +9,13 @@
 
 #include "board/ports.h"
 #include "console/text_console.h"
-#include "platform/linux/live_terminal.h"
-#include "platform/linux/console_stream.h"
-#include "platform/linux/host_bus.h"
-#include "platform/linux/key_line_stream.h"
-#include "platform/linux/linux_console_host.h"
-#include "platform/linux/program_clock.h"
+#include "platform/console_stream.h"
+#include "platform/key_line_stream.h"
+#include "platform/linux/board_choice/host_bus.h"
+#include "platform/linux/board_choice/live_board.h"
+#include "platform/linux/live_view/live_terminal.h"
+#include "platform/linux/runtime/linux_console_host.h"
+#include "platform/linux/runtime/program_clock.h"
 #include "platform/runtime.h"
 #include "sim/sim_board.h"
 
@@ -131,8 +132,7 @@ TEST(LiveKeys, KeysAndEditedLinesFromAPseudoTerminal)
     LiveTerminalSetup setup;
     setup.keyboard = true;
     setup.keyboardFd = slave;
-    setup.board = &board;
-    ASSERT_TRUE(startLiveTerminal(setup));
+    ASSERT_TRUE(startLiveBoard(setup, &board));
     ASSERT_TRUE(liveTerminalReadsKeys());
 
     ASSERT_EQ(write(master, "x\r", 2), 2);
@@ -160,7 +160,7 @@ TEST(LiveKeys, KeysAndEditedLinesFromAPseudoTerminal)
     EXPECT_EQ(cells[2], blankCell);
     EXPECT_EQ(cursorPos, screenColumns);  // Enter moved on to the next row
 
-    stopLiveTerminal();
+    stopLiveBoard();
     hostBus().useDirect();
     close(master);
     close(slave);

@@ -30,8 +30,11 @@ check "--base 0x280: exit after passes, nothing on stderr" "0 ''" "$? '$(cat "$w
 check "--base 0x280: banner and three echoes" "53 54 41 52 54 3a 0d 0a 41 41 41" "$(hex "$work/out")"
 check "--base 0x280: the trace at 0x287, 0x284, 0x285" "${expected_trace//0x30/0x28}" "$(cat "$work/trace")"
 
-"$prog" --console host --port-a 10 --passes 2 >"$work/out"
-check "line feed echoed as CR LF" "53 54 41 52 54 3a 0d 0a 0d 0a 0d 0a" "$(hex "$work/out")"
+# --console raw, and host, the name it had first: the same bytes.
+for console in raw host; do
+    "$prog" --console $console --port-a 10 --passes 2 >"$work/out"
+    check "--console $console: line feed echoed as CR LF" "53 54 41 52 54 3a 0d 0a 0d 0a 0d 0a" "$(hex "$work/out")"
+done
 
 "$prog" --port-a 0xFF --passes 4 >"$work/out"
 check "0xFF echoed as a byte, not end of file" "53 54 41 52 54 3a 0d 0a ff ff ff ff" "$(hex "$work/out")"

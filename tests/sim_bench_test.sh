@@ -30,7 +30,7 @@ check "script values from their times on" \
     "$(reads_of_a "$work/trace" | tr '\n' ' ' | sed 's/ $//')"
 
 printf '0 0x41\n5us 0x42\n3us 0x43\n' >"$work/bad"
-"$prog" --port-a "$work/bad" --passes 1 --console host >"$work/out" 2>"$work/err"
+"$prog" --port-a "$work/bad" --passes 1 --console raw >"$work/out" 2>"$work/err"
 check "bad script exits 2" 2 $?
 check "bad script names file and line" "$work/bad:3: time 3us is not after the previous line's 5us" "$(cat "$work/err")"
 check "bad script runs nothing" 0 "$(stat -c %s "$work/out")"
@@ -43,7 +43,7 @@ check "missing dio script names the option and file" "echo-test: --dio-in: $work
 check "ramp reads" "1us 0x00 4us 0x01 7us 0x02" "$(reads_of_a "$work/trace" | tr '\n' ' ' | sed 's/ $//')"
 
 # b-to-a: the mode word clears port B, so port A reads 0 in every pass.
-"$prog" --cable b-to-a --passes 3 --console host --trace "$work/trace" >"$work/out"
+"$prog" --cable b-to-a --passes 3 --console raw --trace "$work/trace" >"$work/out"
 check "b-to-a exits 0" 0 $?
 check "b-to-a: port A reads 0" "1us 0x00 4us 0x00 7us 0x00" "$(reads_of_a "$work/trace" | tr '\n' ' ' | sed 's/ $//')"
 check "b-to-a: echoes 0" "53 54 41 52 54 3a 0d 0a 00 00 00" "$(hex "$work/out")"
@@ -52,7 +52,7 @@ check "b-to-a: echoes 0" "53 54 41 52 54 3a 0d 0a 00 00 00" "$(hex "$work/out")"
 for args in "--cable b-to-a --port-a 0x41" "--cable b-to-a --port-a ramp" "--cable dio-out-to-in --dio-in 1" \
     "--board direct --vcd $work/d.vcd" "--board direct --port-a ramp" "--board direct --cable b-to-a"; do
     # shellcheck disable=SC2086
-    "$prog" $args --passes 1 --console host >"$work/out" 2>"$work/err"
+    "$prog" $args --passes 1 --console raw >"$work/out" 2>"$work/err"
     check "exit code for $args" 2 $?
     check "nothing run for $args" 0 "$(stat -c %s "$work/out")"
     check "one line for $args" 1 "$(wc -l <"$work/err" | tr -d ' ')"

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "console/text_console.h"
-#include "platform/linux/cp437.h"
-#include "platform/linux/live_keyboard.h"
-#include "platform/linux/terminal_display.h"
-#include "platform/linux/terminal_guard.h"
+#include "platform/linux/live_view/cp437.h"
+#include "platform/linux/live_view/live_keyboard.h"
+#include "platform/linux/live_view/terminal_display.h"
+#include "platform/linux/live_view/terminal_guard.h"
 #include "tests/support/vt_screen.h"
 
 namespace {

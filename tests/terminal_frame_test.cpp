@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/text_console.h"
-#include "platform/linux/cp437.h"
-#include "platform/linux/terminal_frame.h"
+#include "platform/linux/live_view/cp437.h"
+#include "platform/linux/live_view/terminal_frame.h"
 #include "tests/support/vt_screen.h"
 
 namespace {

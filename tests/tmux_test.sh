@@ -102,7 +102,7 @@ odd() {  # odd SESSION COLUMNS ROWS COMMAND
 for term in "TERM=dumb" "-u TERM"; do
     odd dumb 80 26 "env $term $prog --port-a 0x41 --passes 2"
     wait_for "env $term: ends" dumb shows dumb "exit status 0"
-    check "env $term: one line saying so" 1 "$(tmux_ capture-pane -p -t dumb | grep -c 'no live screen; console output as with --console host$')"
+    check "env $term: one line saying so" 1 "$(tmux_ capture-pane -p -t dumb | grep -c 'no live screen; console output as with --console raw$')"
     check "env $term: the console's text" "AA" "$(tmux_ capture-pane -p -t dumb | sed -n '3p' | cut -c1-2)"
     tmux_ kill-session -t dumb
 done

@@ -114,4 +114,35 @@ TEST(TypedLine, EditsAndBringsBackTheLineBefore)
     }
 }
 
+// What a reader of standard input gets: the line and its line feed, the
+// keys past the room dropped rather than written past it.
+TEST(TypedLine, WithItsLineFeedAsATerminalHandsItOver)
+{
+    struct Case {
+        const char* name;
+        std::string typed;
+        int size;
+        std::string given;
+    } const cases[] = {
+        {"a line", "in 0x304\r", 16, "in 0x304\n"},
+        {"an empty line", "\r", 16, "\n"},
+        {"a line that fills the room", "abcdef\r", 8, "abcdef\n"},
+        {"a line past the room, cut", "0123456789abcdefghij\r", 8, "012345\n"},
+        {"the end of input", "", 16, ""},
+        {"Ctrl-D on an empty line", "\x04", 16, ""},
+    };
+    std::ostringstream shown;
+    std::streambuf* const saved = std::cout.rdbuf(shown.rdbuf());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys.assign(c.typed.begin(), c.typed.end());
+        // One byte past the room, to see that nothing lands there.
+        std::vector<char> line(static_cast<std::size_t>(c.size) + 1, 'Z');
+        const int length = readTypedLineWithFeed(line.data(), c.size);
+        EXPECT_EQ(std::string(line.data(), static_cast<std::size_t>(length)), c.given);
+        EXPECT_EQ(line.back(), 'Z');
+    }
+    std::cout.rdbuf(saved);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
+#include <csignal>
 #include <iostream>
 
 #include "platform/baremetal/stop_key.h"
 #include "platform/bench_program.h"
-#include "platform/linux/console_stream.h"
-#include "platform/linux/key_line_stream.h"
+#include "platform/console_stream.h"
+#include "platform/key_line_stream.h"
+#include "platform/signal_status.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 void* stopPoint[5];
 bool stopPointSet = false;
 
-constexpr int stoppedStatus = 128 + 2;  // as a run ended by SIGINT
+constexpr int stoppedStatus = signalExitStatus(SIGINT);
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "platform/baremetal/program_memory.h"
 #include "platform/baremetal/program_stack.h"
 #include "platform/runtime.h"
+#include "platform/signal_status.h"
 #include "platform/typed_line.h"
 
 // The kernel a static i386 C and C++ program needs, answering int 0x80:
@@ -33,7 +34,6 @@ namespace {
 constexpr int standardInput = 0;
 constexpr int standardError = 2;
 constexpr long processId = 1;
-constexpr int signalStatusBase = 128;
 
 // A terminal's settings as the kernel's TCGETS hands them over: the console
 // is a terminal, so standard output is line-buffered as under Linux.
@@ -66,15 +66,9 @@ bool inputEnded = false;
 long readKeys(char* buffer, std::uint32_t count)
 {
     if (typedAt == typedLength && !inputEnded) {
-        const int length = readTypedLine("", typed, sizeof typed - 1);
         typedAt = 0;
-        typedLength = 0;
-        if (length < 0) {
-            inputEnded = true;
-        } else {
-            typed[length] = '\n';
-            typedLength = length + 1;
-        }
+        typedLength = readTypedLineWithFeed(typed, sizeof typed);
+        inputEnded = typedLength == 0;
     }
     const std::uint32_t left = static_cast<std::uint32_t>(typedLength - typedAt);
     const std::uint32_t length = left < count ? left : count;
@@ -209,9 +203,9 @@ extern "C" [[gnu::used]] long answerSystemCall(const SystemCallFrame* call)
         endProgram(static_cast<int>(call->a));
     case SYS_kill:
     case SYS_tkill:
-        endProgram(signalStatusBase + static_cast<int>(call->b));
+        endProgram(signalExitStatus(static_cast<int>(call->b)));
     case SYS_tgkill:
-        endProgram(signalStatusBase + static_cast<int>(call->c));
+        endProgram(signalExitStatus(static_cast<int>(call->c)));
     case SYS_write:
         return writeText(fd, pointer, call->c);
     case SYS_writev:

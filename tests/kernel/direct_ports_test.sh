@@ -105,7 +105,7 @@ check_framed_output() {  # check_framed_output NAME EXIT-STATUS
 echo_passes=1000
 line_feed_passes=100
 rawio_passes=200
-direct=(/echo-test --board direct --console host)
+direct=(/echo-test --board direct --console raw)
 boot echo 0x41 "${direct[@]}" --passes "$echo_passes" &
 boot line_feed 0x0A "${direct[@]}" --passes "$line_feed_passes" &
 boot rawio 0x41 --uid 65534 --keep-rawio "${direct[@]}" --passes "$rawio_passes" &

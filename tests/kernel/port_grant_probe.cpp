@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "platform/board_base.h"
-#include "platform/linux/direct_ports.h"
+#include "platform/linux/board_choice/direct_ports.h"
 #include "platform/x86/port_instructions.h"
 
 namespace {

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/linux/run_end/run_end.h"
+
+class SimBoard;
+class TraceWriter;
+
+// Where the Linux host's port operations go: the simulated board or the real
+// ports, with an optional trace, a pass limit and a periodic service call
+// for the terminal display.
+class HostBus {
+public:
+    void useSimulated(SimBoard* board) { board_ = board; }
+    void useDirect() { board_ = nullptr; }
+
+    // One line per access at the address on the bus (board_base.h):
+    // "W 0x307 0x90", "R 0x304 0x41" at the default base.
+    void setTrace(TraceWriter* trace) { trace_ = trace; }
+
+    // Each traced access with its time: virtual on the simulated board,
+    // monotonic since this call on the real one.
+    void setTraceTime(bool timed);
+
+    // On the simulated board, the access that would begin at or after
+    // this virtual time ends the run instead (exit 0), as do waits that
+    // would pass it; see endWaitAtTimeLimit.
+    void setTimeLimit(std::uint64_t ns) { timeLimitNs_ = ns; }
+    std::uint64_t timeLimitNs() const { return timeLimitNs_; }
+
+    // A pass begins with the mode word; the write that would begin pass
+    // limit+1 ends the run instead.
+    void setPassLimit(std::uint64_t limit) { passLimit_ = limit; }
+    std::uint64_t passesBegun() const { return passesBegun_; }
+
+    // Called from the echo loop's own thread about every serviceInterval
+    // accesses, at the next pass boundary (before a mode word), so it sees
+    // port B and the screen as a whole pass left them.
+    static constexpr std::int32_t serviceInterval = 1024;
+    void setService(void (*service)()) { service_ = service; }
+
+    void write(std::uint16_t address, std::int32_t value);
+    std::int32_t read(std::uint16_t address);
+
+private:
+    void beforeAccess(bool passBoundary);
+    void traced(char direction, std::uint16_t address, std::uint8_t byte, std::uint64_t timeNs);
+    std::uint64_t accessTimeNs() const;
+
+    SimBoard* board_ = nullptr;
+    TraceWriter* trace_ = nullptr;
+    std::uint64_t passLimit_ = UINT64_MAX;
+    std::uint64_t passesBegun_ = 0;
+    bool traceTime_ = false;
+    std::uint64_t traceStartNs_ = 0;
+    std::uint64_t timeLimitNs_ = UINT64_MAX;
+    void (*service_)() = nullptr;
+    std::int32_t untilService_ = serviceInterval;
+};
+
+HostBus& hostBus();

@@ -1,0 +1,19 @@
+#pragma once
+
+struct HostOptions;
+class SimBoard;
+
+// The simulated board armed from the command line before the first access:
+// the counter clock, what drives its input lines (a byte, a ramp, a script,
+// a loopback cable) and the waveform (--vcd FILE, with FILE.gtkw beside
+// it). Returns 0 when armed; otherwise one line went to stderr and the
+// return is the exit status, 2.
+int armSimBench(const HostOptions& options, SimBoard& board);
+
+// The command line drives port A's lines, so the keyboard must not.
+bool simBenchDrivesPortA(const HostOptions& options);
+
+// However the run ended: the waveform brought up to the board's present
+// time, completed and closed. Returns exitCode, or 1 in place of 0 when a
+// write failed (one line on stderr).
+int finishSimBench(int exitCode);

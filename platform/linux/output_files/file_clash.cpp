@@ -1,0 +1,50 @@
+#include "platform/linux/output_files/file_clash.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <utility>
+
+#include "platform/linux/options/quoted_text.h"
+
+namespace {
+
+using Identity = std::pair<dev_t, ino_t>;
+
+std::optional<Identity> identityOf(const RunFile& file)
+{
+    struct stat status {};
+    const bool found = file.fd >= 0 ? fstat(file.fd, &status) == 0 : stat(file.path.c_str(), &status) == 0;
+    if (!found || S_ISCHR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return Identity{status.st_dev, status.st_ino};
+}
+
+}  // namespace
+
+std::string fileClash(const std::vector<RunFile>& files)
+{
+    std::vector<std::optional<Identity>> identities;
+    for (const RunFile& file : files) {
+        identities.push_back(identityOf(file));
+    }
+    for (std::size_t later = 1; later < files.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            const RunFile& a = files[earlier];
+            const RunFile& b = files[later];
+            if ((!a.written && !b.written) || !identities[earlier] || identities[earlier] != identities[later]) {
+                continue;
+            }
+            if (a.written && b.written) {
+                return a.what + " and " + b.what + " name the same file " + quotedText(b.path) + "; give each its own";
+            }
+            const RunFile& output = a.written ? a : b;
+            const RunFile& input = a.written ? b : a;
+            const std::string inputName = input.path.empty() ? input.what : input.what + " " + quotedText(input.path);
+            return output.what + " " + quotedText(output.path) + " is " + inputName
+                   + ", which the run reads; give " + output.what + " a file of its own";
+        }
+    }
+    return {};
+}

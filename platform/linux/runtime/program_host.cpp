@@ -1,0 +1,412 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/text_console.h"
+#include "platform/bench_program.h"
+#include "platform/board_base.h"
+#include "platform/console_stream.h"
+#include "platform/key_line_stream.h"
+#include "platform/linux/board_choice/direct_ports.h"
+#include "platform/linux/board_choice/host_bus.h"
+#include "platform/linux/board_choice/live_board.h"
+#include "platform/linux/board_choice/sim_bench_setup.h"
+#include "platform/linux/live_view/live_terminal.h"
+#include "platform/linux/live_view/screen_text.h"
+#include "platform/linux/live_view/signal_catch.h"
+#include "platform/linux/live_view/terminal_capability.h"
+#include "platform/linux/live_view/terminal_display.h"
+#include "platform/linux/options/host_options.h"
+#include "platform/linux/output_files/checked_write.h"
+#include "platform/linux/output_files/file_clash.h"
+#include "platform/linux/output_files/output_file.h"
+#include "platform/linux/output_files/trace_writer.h"
+#include "platform/linux/run_end/run_end.h"
+#include "platform/linux/runtime/linux_console_host.h"
+#include "platform/linux/runtime/program_clock.h"
+#include "platform/signal_status.h"
+#include "sim/sim_board.h"
+#include "sim/unmodelled.h"
+
+// The Linux host's start-up for any bench program, in four phases: refuse
+// what cannot run, before any file is emptied; arm the board, the files,
+// the console, the keys and the clock; run the program's entry with its
+// own arguments; finish, the terminal and every file put right.
+
+extern char** environ;
+
+namespace {
+
+// One run, from the command line to its exit status.
+struct Run {
+    HostOptions options;
+    std::vector<char*> arguments;  // the program's own, its name first
+    bool terminal = false;         // standard output is a terminal
+    bool liveScreen = false;       // the console drawn live on it
+    bool onScreen = false;         // the console draws into the screen's cells
+    OutputFile trace;
+    OutputFile screenDump;
+    SimBoard board;
+    std::unique_ptr<TraceWriter> traceWriter;
+    TerminalDisplay display;
+    LiveTerminalSetup live;
+    // Set by the run.
+    int exitCode = 0;
+    bool finished = false;  // by itself or after its passes
+    const char* why = nullptr;
+    int caughtSignal = 0;
+};
+
+void onStopSignal(int signal)
+{
+    stopSignal = signal;
+    stopWaitingWrite();
+}
+
+// SIGPIPE too: the reader of standard output gone, the run still ends in
+// order, the trace and the waveform written whole, with status 141.
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        catchUnlessIgnored(signal, action);
+    }
+}
+
+// What the simulated board cannot go on with, typed or in a script, is a
+// refusal, not a crash: the run ends with exit status 1, the terminal and
+// the files put right, and this line said last.
+char unmodelledWhat[200];
+
+[[noreturn]] void endRunOnUnmodelled(const char* what)
+{
+    std::snprintf(unmodelledWhat, sizeof unmodelledWhat, "%s; the run ends here", what);
+    throw RunEnded{1, unmodelledWhat};
+}
+
+// Character then attribute, as the cells lie in a PC's text buffer.
+int writeScreenDump(int fd)
+{
+    unsigned char bytes[screenCells * 2];
+    const std::uint16_t* cells = hostScreenCells();
+    for (int i = 0; i < screenCells; ++i) {
+        bytes[2 * i] = static_cast<unsigned char>(cells[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<unsigned char>(cells[i] >> 8);
+    }
+    return writeAll(fd, bytes, sizeof bytes);
+}
+
+std::string programUsage()
+{
+    return hostUsage(benchProgram.name, benchProgram.countsPasses, benchProgram.arguments, benchProgram.argumentsHelp,
+                     !benchProgram.terminalLines);
+}
+
+// A failed write after the run: its line, and the worse exit status.
+int afterFailure(int exitCode, const RunEnded& ended)
+{
+    if (ended.why != nullptr) {
+        std::fprintf(stderr, "%s: %s\n", benchProgram.name, ended.why);
+    }
+    return exitCode == 0 ? ended.exitCode : exitCode;
+}
+
+int afterWrite(int exitCode, int error, const char* what)
+{
+    return error == 0 ? exitCode : afterFailure(exitCode, outputFailure(error, what));
+}
+
+// The program sees its own name and its own arguments, not the host's.
+std::vector<char*> programArguments(int argc, char** argv, int first)
+{
+    std::vector<char*> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + first, argv + argc);
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+// The files the run reads or writes, none to be written over another.
+std::vector<RunFile> runFiles(const Run& run, const ProgramInputs& inputs)
+{
+    const HostOptions& options = run.options;
+    std::vector<RunFile> files;
+    for (int i = 0; i < inputs.count; ++i) {
+        files.push_back({inputs.files[i].what, inputs.files[i].path});
+    }
+    if (!options.portAScript.empty()) {
+        files.push_back({"--port-a", options.portAScript});
+    }
+    if (!options.dioInScript.empty()) {
+        files.push_back({"--dio-in", options.dioInScript});
+    }
+    // Lines or keys read from a file.
+    struct stat input {};
+    if (fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
+        files.push_back({"standard input", "", false, STDIN_FILENO});
+    }
+    for (const OutputFile* file : {&run.trace, &run.screenDump}) {
+        if (file->open()) {
+            files.push_back({file->option, file->path, true, file->fd});
+        }
+    }
+    if (!options.vcdPath.empty()) {
+        files.push_back({"--vcd", options.vcdPath, true});
+        files.push_back({"--vcd's GTKWave file", options.vcdPath + ".gtkw", true});
+    }
+    return files;
+}
+
+// A refused run leaves the files as they were.
+int abandonRun(Run& run, int status)
+{
+    abandonOutputFile(run.trace);
+    abandonOutputFile(run.screenDump);
+    return status;
+}
+
+// Everything that can refuse the run from the command line alone, before
+// any file is emptied: the exit status when the run does not happen
+// (refused, or --help answered).
+std::optional<int> refuse(int argc, char** argv, Run& run)
+{
+    const char* const name = benchProgram.name;
+    const ParsedOptions parsed = parseHostOptions(argc, argv, benchProgram.countsPasses);
+    if (!parsed.error.empty()) {
+        // A bad value gets one line; an unknown word gets the usage too.
+        if (parsed.unknownOption) {
+            std::fprintf(stderr, "%s: %s\n%s", name, parsed.error.c_str(), programUsage().c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s (see %s --help)\n", name, parsed.error.c_str(), name);
+        }
+        return 2;
+    }
+    run.options = parsed.options;
+    const HostOptions& options = run.options;
+    if (options.help) {
+        const std::string usage = programUsage();
+        return afterWrite(0, writeAll(STDOUT_FILENO, usage.data(), usage.size()), "standard output");
+    }
+
+    // The program's own arguments, checked before any file is opened to
+    // write: a refused script leaves every file as it was.
+    run.arguments = programArguments(argc, argv, parsed.programArguments);
+    ProgramInputs inputs;
+    if (benchProgram.checkArguments != nullptr) {
+        const int status =
+            benchProgram.checkArguments(static_cast<int>(run.arguments.size() - 1), run.arguments.data(), inputs);
+        if (status != 0) {
+            return status;
+        }
+    }
+
+    run.terminal = isatty(STDOUT_FILENO) != 0;
+    // A program that talks in lines keeps the terminal as it is; a terminal
+    // without cursor moves gets the console's text.
+    run.liveScreen = run.terminal && !benchProgram.terminalLines
+                     && (options.console != ConsoleChoice::automatic || terminalShowsScreen(name));
+    run.onScreen = options.console == ConsoleChoice::screen
+                   || (options.console == ConsoleChoice::automatic && run.liveScreen);
+
+    if (!options.screenDumpPath.empty() && !run.onScreen) {
+        std::fprintf(stderr,
+                     "%s: --screen-dump: the console is not drawing on the screen (%s), so the dump would be "
+                     "blank; add --console screen\n",
+                     name,
+                     options.console == ConsoleChoice::automatic ? "standard output is not a terminal it draws on"
+                                                                 : "--console raw or none");
+        return 2;
+    }
+    if (options.traceTime && options.tracePath.empty()) {
+        std::fprintf(stderr, "%s: --trace-time: there is no --trace to add the times to\n", name);
+        return 2;
+    }
+    if (!options.tracePath.empty() && !prepareOutputFile("--trace", options.tracePath, run.trace)) {
+        return abandonRun(run, 2);
+    }
+    if (!options.screenDumpPath.empty()
+        && !prepareOutputFile("--screen-dump", options.screenDumpPath, run.screenDump)) {
+        return abandonRun(run, 2);
+    }
+    if (const std::string clash = fileClash(runFiles(run, inputs)); !clash.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, clash.c_str());
+        return abandonRun(run, 2);
+    }
+    return std::nullopt;
+}
+
+// Console output as --console chose it: into the screen's cells (drawn
+// live or not), straight to standard output, or nowhere.
+void chooseConsole(const Run& run)
+{
+    switch (run.options.console) {
+    case ConsoleChoice::automatic:
+        setConsoleHostAnswers(run.liveScreen, !run.liveScreen);
+        break;
+    case ConsoleChoice::screen:
+        setConsoleHostAnswers(true, false);
+        break;
+    case ConsoleChoice::raw:
+        setConsoleHostAnswers(false, true);
+        break;
+    case ConsoleChoice::none:
+        setConsoleHostAnswers(false, false);
+        break;
+    }
+}
+
+// The board, the files, the console, the keys and the clock made ready for
+// the program. The exit status when the run is refused after all (a
+// script, the ports, a file that cannot be emptied) or the terminal cannot
+// be drawn on.
+std::optional<int> arm(Run& run)
+{
+    const char* const name = benchProgram.name;
+    const HostOptions& options = run.options;
+    const bool simulated = options.board == BoardChoice::simulated;
+    if (simulated) {
+        if (const int status = armSimBench(options, run.board); status != 0) {
+            return abandonRun(run, status);
+        }
+    }
+    HostBus& bus = hostBus();
+    useBoardBase(options.base);
+    if (simulated) {
+        // armSimBench set the lines and the clocks.
+        bus.useSimulated(&run.board);
+        setUnmodelledStop(endRunOnUnmodelled);
+    } else {
+        if (const int error = grantBoardPorts(); error != 0) {
+            std::fprintf(stderr, "%s: %s\n", name, boardPortsRefusal(error).c_str());
+            return abandonRun(run, 1);
+        }
+        bus.useDirect();
+    }
+    for (OutputFile* file : {&run.trace, &run.screenDump}) {
+        if (const int error = startOutputFile(*file); error != 0) {
+            std::fprintf(stderr, "%s: %s: cannot empty '%s': %s\n", name, file->option, file->path.c_str(),
+                         std::strerror(error));
+            return abandonRun(run, 1);
+        }
+    }
+
+    startProgramClock(simulated ? &run.board : nullptr);
+    if (run.trace.open()) {
+        run.traceWriter = std::make_unique<TraceWriter>(run.trace.fd, options.tracePath);
+        bus.setTrace(run.traceWriter.get());
+    }
+    if (options.passes) {
+        bus.setPassLimit(*options.passes);
+    }
+    if (options.untilNs) {
+        bus.setTimeLimit(*options.untilNs);
+    }
+    bus.setTraceTime(options.traceTime);
+    chooseConsole(run);
+
+    // Drawn live where someone watches; on the simulated board without
+    // fixed lines, the keyboard drives port A.
+    LiveTerminalSetup& live = run.live;
+    live.programName = name;
+    live.cells = hostScreenCells();
+    if (run.terminal && run.onScreen) {
+        live.display = &run.display;
+    }
+    // A program's lines are typed on the keyboard: they are no port A's.
+    live.keyboard = simulated && !simBenchDrivesPortA(options) && run.terminal && isatty(STDIN_FILENO) != 0
+                    && (!benchProgram.terminalLines || live.display != nullptr);
+    live.glyphs = localeGlyphs();
+
+    catchStopSignals();
+    if ((live.display != nullptr || live.keyboard) && !startLiveBoard(live, simulated ? &run.board : nullptr)) {
+        return 1;
+    }
+    bindStandardOutput(live.display != nullptr);
+    bindStandardInput(liveTerminalReadsKeys());
+    return std::nullopt;
+}
+
+// The program's entry, until it returns or the run is ended; then the
+// terminal is put back.
+void runProgram(Run& run)
+{
+    try {
+        run.exitCode = enterBenchProgram(static_cast<int>(run.arguments.size() - 1), run.arguments.data(), environ);
+        run.finished = true;
+    } catch (const RunEnded& ended) {
+        // Status 0 is the pass limit's: the run did what was asked.
+        run.finished = ended.exitCode == 0;
+        run.exitCode = ended.exitCode;
+        run.why = ended.why;
+    }
+    stopLiveBoard();
+    // What is left to write goes out all the same; only another stop
+    // signal cuts it short.
+    run.caughtSignal = stopSignal;
+    stopSignal = 0;
+}
+
+// Why the run ended, the last screen, the waveform, the trace and the
+// screen dump written out: the exit status, the worst of them.
+int finish(Run& run)
+{
+    const HostOptions& options = run.options;
+    int exitCode = run.exitCode;
+    if (run.why != nullptr) {
+        std::fprintf(stderr, "%s: %s\n", benchProgram.name, run.why);
+    }
+    // A program that ended by itself or after its passes leaves its last
+    // screen in the shell's.
+    if (run.finished && run.live.display != nullptr) {
+        const std::string text = screenText(hostScreenCells(), run.live.glyphs);
+        exitCode = afterWrite(exitCode, writeAll(STDOUT_FILENO, text.data(), text.size()), "standard output");
+    }
+    exitCode = finishSimBench(exitCode);
+
+    if (run.traceWriter != nullptr) {
+        if (const RunEnded ended = run.traceWriter->finish(); ended.exitCode != 0) {
+            exitCode = afterFailure(exitCode, ended);
+        }
+        const std::string what = "--trace: writing '" + options.tracePath + "' failed";
+        exitCode = afterWrite(exitCode, closeOutputFile(run.trace), what.c_str());
+    }
+    if (run.screenDump.open()) {
+        // The file is closed even when the write failed.
+        const std::string what = "--screen-dump: writing '" + options.screenDumpPath + "' failed";
+        exitCode = afterWrite(exitCode, writeScreenDump(run.screenDump.fd), what.c_str());
+        exitCode = afterWrite(exitCode, closeOutputFile(run.screenDump), what.c_str());
+    }
+    // A signal that came after the program's last look at it is no success
+    // all the same.
+    const int caughtSignal = run.caughtSignal != 0 ? run.caughtSignal : stopSignal;
+    if (exitCode == 0 && caughtSignal != 0) {
+        exitCode = signalExitStatus(caughtSignal);
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any file is opened, so none takes standard output's place.
+    openStandardDescriptors();
+    // Static: the board, the trace's 64 KiB buffer and the display's.
+    static Run run;
+    if (const std::optional<int> status = refuse(argc, argv, run)) {
+        return *status;
+    }
+    if (const std::optional<int> status = arm(run)) {
+        return *status;
+    }
+    runProgram(run);
+    return finish(run);
+}

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/echo_routine.h"
 #include "bench/bench_ratios.h"
 #include "console/text_console.h"
 #include "platform/linux/console_stream.h"
@@ -18,6 +17,7 @@
 #include "platform/linux/linux_console_host.h"
 #include "platform/linux/live_terminal.h"
 #include "platform/linux/terminal_display.h"
+#include "programs/echo-test/echo_test.h"
 #include "sim/sim_board.h"
 
 namespace {

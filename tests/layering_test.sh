@@ -10,20 +10,30 @@ set -euo pipefail
 set -f  # a "*" in the table is a word, not a glob
 cd "${1:-$(dirname "$0")/..}"
 
-# FOLDER       <>        MAY INCLUDE (a folder ends in /; - for nothing)
+# FOLDER              <>        MAY INCLUDE (a folder ends in /; - for nothing)
+# programs/* is every program folder without a row of its own.
 table='
-board          std       -
-console        std       -
-text           std       -
-app            std       board/ text/ platform/runtime.h
-dio-walk       std       board/ text/ platform/runtime.h
-board-shell    std       board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
-sim            std       board/ text/
-platform       system    board/ console/ sim/ text/
-tests          system    *
-bench          system    *
-fuzz           system    *
+board                std       -
+console              std       -
+text                 std       -
+programs/board-shell std       board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
+programs/*           std       board/ text/ platform/runtime.h
+sim                  std       board/ text/
+platform             system    board/ console/ sim/ text/
+tests                system    *
+bench                system    *
+fuzz                 system    *
 '
+rows=$(while read -r folder rest; do
+    [ -n "$folder" ] || continue
+    if [[ $folder == */\* ]]; then
+        for each in $(find "${folder%/\*}" -mindepth 1 -maxdepth 1 -type d | sed 's#^\./##' | sort); do
+            grep -qE "^${each}[[:space:]]" <<<"$table" || echo "$each $rest"
+        done
+    else
+        echo "$folder $rest"
+    fi
+done <<<"$table")
 
 failures=0
 complain() {  # complain LINE...
@@ -68,12 +78,12 @@ while read -r folder brackets allowances; do
             complain "$file:$number: an include this test cannot read: $text"
         fi
     done < <(code_files "$folder" | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
-done <<<"$table"
+done <<<"$rows"
 
-# Every top folder with C++ files has its row.
+# Every top folder, and every program's folder, with C++ files has its row.
 for folder in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) \
-    -not -path './build*' -not -path './.*' | cut -d/ -f2 | sort -u); do
-    grep -qE "^${folder}[[:space:]]" <<<"$table" || complain "$folder/ holds C++ files but has no row in the table"
+    -not -path './build*' -not -path './.*' | cut -d/ -f2- | sed -E 's#^(programs/[^/]+)/.*#\1#; t; s#/.*##' | sort -u); do
+    grep -qE "^${folder}[[:space:]]" <<<"$rows" || complain "$folder/ holds C++ files but has no row in the table"
 done
 
 if [ "$failures" -ne 0 ]; then

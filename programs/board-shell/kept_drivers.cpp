@@ -1,4 +1,4 @@
-#include "board-shell/kept_drivers.h"
+#include "programs/board-shell/kept_drivers.h"
 
 bool KeptDrivers::admit(const Command& command, TextLine& error)
 {

@@ -5,5 +5,4 @@ set(echoBoardSources
   ${CMAKE_CURRENT_LIST_DIR}/board/digital_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/board/counter_channel.cpp)
 set(echoConsoleSources ${CMAKE_CURRENT_LIST_DIR}/console/text_console.cpp)
-set(echoAppSources ${CMAKE_CURRENT_LIST_DIR}/app/echo_routine.cpp)
 set(echoTextSources ${CMAKE_CURRENT_LIST_DIR}/text/duration.cpp ${CMAKE_CURRENT_LIST_DIR}/text/escaped.cpp)

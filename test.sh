@@ -54,7 +54,7 @@ echo "text_console_fuzz: $(tail -n 1 build-fuzz/fuzz.log)"
 # procedures and the kept seeds.
 mkdir -p build-fuzz/shell-corpus
 if ! timeout 120 build-fuzz/shell_parser_fuzz -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ \
-    build-fuzz/shell-corpus board-shell/procedures fuzz/corpus/shell_parser 2>build-fuzz/shell-fuzz.log; then
+    build-fuzz/shell-corpus programs/board-shell/procedures fuzz/corpus/shell_parser 2>build-fuzz/shell-fuzz.log; then
     tail -n 40 build-fuzz/shell-fuzz.log
     echo "shell_parser_fuzz failed; the input that did it is build-fuzz/crash-*" >&2
     exit 1

@@ -1,14 +1,13 @@
 #include <cstdint>
 
-#include "app/echo_routine.h"
 #include "board/ports.h"
 #include "console/text_console.h"
 #include "platform/x86/port_instructions.h"
 
 // The yardstick for the echo pass on the bare machine: the pass's three port
 // accesses and one store into the next screen cell, written by hand with no
-// classes, stream or console. Linked in place of the echo routine.
-void runEchoTest(int, char**, char**)
+// classes, stream or console: the entry of an image of its own.
+int runHandLoop(int, char**, char**)
 {
     auto* const screen = reinterpret_cast<volatile std::uint16_t*>(0xB8000);
     std::int32_t cell = 0;

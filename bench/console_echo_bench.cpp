@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/echo_routine.h"
 #include "bench/bench_ratios.h"
 #include "console/text_console.h"
 #include "platform/console_stream.h"
@@ -18,6 +17,7 @@
 #include "platform/linux/board_choice/live_board.h"
 #include "platform/linux/live_view/terminal_display.h"
 #include "platform/linux/runtime/linux_console_host.h"
+#include "programs/echo-test/echo_test.h"
 #include "sim/sim_board.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <streambuf>
 
-#include "app/echo_routine.h"
 #include "bench/hand_written_pass.h"
+#include "programs/echo-test/echo_test.h"
 #include "sim/sim_ports.h"
 
 namespace {

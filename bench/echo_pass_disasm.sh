@@ -6,9 +6,9 @@
 # usage: bench/echo_pass_disasm.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
-app=$(find "$build" -path '*echo_app.dir*echo_routine.cpp.o' | head -n1)
+app=$(find "$build" -path '*echo_test_code.dir*echo_test.cpp.o' | head -n1)
 hand=$(find "$build" -path '*echo_pass_bench.dir*hand_written_pass.cpp.o' | head -n1)
-[ -n "$app" ] && [ -n "$hand" ] || { echo "error: build $build first (targets echo_app, echo_pass_bench)" >&2; exit 1; }
+[ -n "$app" ] && [ -n "$hand" ] || { echo "error: build $build first (targets echo_test_code, echo_pass_bench)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

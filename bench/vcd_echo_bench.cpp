@@ -4,9 +4,9 @@
 #include <iostream>
 #include <streambuf>
 
-#include "app/echo_routine.h"
 #include "bench/bench_ratios.h"
 #include "platform/linux/board_choice/host_bus.h"
+#include "programs/echo-test/echo_test.h"
 #include "sim/sim_board.h"
 #include "sim/vcd_writer.h"
 

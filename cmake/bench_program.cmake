@@ -2,7 +2,7 @@
 # against the board's port operations, std::cout and platform/runtime.h,
 # and run by every host.
 #
-#   add_bench_program(NAME ENTRY function HEADER header SOURCES source...
+#   add_bench_program(NAME ENTRY function SOURCES source...
 #                     [LIBRARY library] [CHECK function] [COUNTS_PASSES] [TERMINAL_LINES]
 #                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text] [TEST_PROGRAM [TEST_ISO]])
 #
@@ -11,12 +11,17 @@
 # A TEST_PROGRAM, declared by tests/ or bench/, gets NAME.elf only: no ISO,
 # no entry on the bench's menu; TEST_ISO gives it NAME.iso too, for a test
 # that boots it through the firmware.
-# HEADER declares the entry; SOURCES, relative to the calling folder, hold
-# it. The Linux build keeps them in LIBRARY (default NAME_code), which tests
-# may link. COUNTS_PASSES lets the host's --passes end the run.
+# SOURCES, relative to the calling folder, define the entry, which the
+# build declares for them:
+#   int ENTRY(int argc, char** argv, char** envp);
+# its result the exit status. The Linux build keeps them in LIBRARY (default
+# NAME_code, a '-' in NAME made '_'), which tests may link.
+# COUNTS_PASSES lets the host's --passes end the run.
 # TERMINAL_LINES: the program talks in lines (readLine), so on a Linux
 # terminal its console is the terminal itself rather than the live screen.
-# CHECK, declared in HEADER too: the program's arguments checked and the
+# CHECK, declared by the build too, as
+#   int CHECK(int argc, char** argv, ProgramInputs& inputs);
+# (platform/bench_program.h): the program's arguments checked and the
 # files it reads named, before the host opens a file it writes
 # (BenchProgram::checkArguments).
 # ARGUMENTS names the program's own arguments in --help's usage line
@@ -24,11 +29,13 @@
 
 set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# Writes OUT: the definitions of platform/bench_program.h for one program,
-# which the Linux build and the bootable image's build both compile. A sixth
-# argument, true, marks a program that talks in lines; a seventh names its
-# CHECK; an eighth and ninth give ARGUMENTS and ARGUMENTS_HELP.
-function(bench_program_binding out name entry header countsPasses)
+# Writes DECLARATIONS, the entry (and CHECK) with the signatures the hosts
+# call, and BINDING, the definitions of platform/bench_program.h for one
+# program, which the Linux build and the bootable image's build both
+# compile. A sixth argument, true, marks a program that talks in lines; a
+# seventh names its CHECK; an eighth and ninth give ARGUMENTS and
+# ARGUMENTS_HELP.
+function(bench_program_binding binding declarations name entry countsPasses)
   if(countsPasses)
     set(counts true)
   else()
@@ -39,10 +46,11 @@ function(bench_program_binding out name entry header countsPasses)
   else()
     set(lines false)
   endif()
+  set(check nullptr)
+  set(checkDeclaration "")
   if(ARGC GREATER 6 AND ARGV6)
     set(check "&${ARGV6}")
-  else()
-    set(check nullptr)
+    set(checkDeclaration "int ${ARGV6}(int argc, char** argv, ProgramInputs& inputs);")
   endif()
   set(arguments "[program arguments]")
   if(ARGC GREATER 7 AND NOT ARGV7 STREQUAL "")
@@ -52,34 +60,50 @@ function(bench_program_binding out name entry header countsPasses)
   if(ARGC GREATER 8)
     set(argumentsHelp "${ARGV8}")
   endif()
-  file(CONFIGURE OUTPUT ${out} CONTENT [[
+  file(CONFIGURE OUTPUT ${declarations} CONTENT [[
+#pragma once
+
+struct ProgramInputs;
+
+int @entry@(int argc, char** argv, char** envp);
+@checkDeclaration@
+]] @ONLY)
+  file(CONFIGURE OUTPUT ${binding} CONTENT [[
 #include "platform/bench_program.h"
-#include "@header@"
+#include "@declarations@"
 
 const BenchProgram benchProgram{"@name@", @counts@, @lines@, @check@, "@arguments@", "@argumentsHelp@"};
 
 int enterBenchProgram(int argc, char** argv, char** envp)
 {
-    return exitStatusOf(&@entry@, argc, argv, envp);
+    return @entry@(argc, argv, envp);
 }
 ]] @ONLY)
 endfunction()
 
 function(add_bench_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES;TEST_PROGRAM;TEST_ISO"
-                        "ENTRY;HEADER;LIBRARY;CHECK;ARGUMENTS;ARGUMENTS_HELP" "SOURCES")
-  if(NOT arg_ENTRY OR NOT arg_HEADER OR NOT arg_SOURCES)
-    message(FATAL_ERROR "add_bench_program(${name}): ENTRY, HEADER and SOURCES are needed")
+                        "ENTRY;LIBRARY;CHECK;ARGUMENTS;ARGUMENTS_HELP" "SOURCES")
+  if(NOT arg_ENTRY OR NOT arg_SOURCES)
+    message(FATAL_ERROR "add_bench_program(${name}): ENTRY and SOURCES are needed")
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "add_bench_program(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT arg_LIBRARY)
-    set(arg_LIBRARY ${name}_code)
+    string(REPLACE "-" "_" arg_LIBRARY ${name}_code)
   endif()
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
-  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} "${arg_COUNTS_PASSES}" "${arg_TERMINAL_LINES}"
-                        "${arg_CHECK}" "${arg_ARGUMENTS}" "${arg_ARGUMENTS_HELP}")
+  set(declarations ${PROJECT_BINARY_DIR}/bench_programs/${name}_entry.h)
+  bench_program_binding(${binding} ${declarations} ${name} ${arg_ENTRY} "${arg_COUNTS_PASSES}"
+                        "${arg_TERMINAL_LINES}" "${arg_CHECK}" "${arg_ARGUMENTS}" "${arg_ARGUMENTS_HELP}")
 
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
-  target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR})
+  # A test that calls the entry includes "bench_programs/NAME_entry.h".
+  target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  # The sources see the declarations, so an entry defined with another
+  # signature fails to compile rather than being called wrongly.
+  target_compile_options(${arg_LIBRARY} PRIVATE "SHELL:-include ${declarations}")
   target_link_libraries(${arg_LIBRARY} PUBLIC board)
 
   # The entry binding alone, for other links of the same program.
@@ -114,14 +138,15 @@ function(write_bench_program_list file)
   file(CONFIGURE OUTPUT ${file} CONTENT "${images}" @ONLY)
 endfunction()
 
-# bare_metal_image(NAME ENTRY function HEADER header SOURCES source...):
-# one more image for whoever needs it (tests, measurements), NAME.elf
-# beside the programs' images, running the entry its sources define.
-# Asked for before the list is written.
+# bare_metal_image(NAME ENTRY function SOURCES source...): one more image
+# for whoever needs it (tests, measurements), NAME.elf beside the programs'
+# images, running the entry its sources define (declared as a bench
+# program's). Asked for before the list is written.
 function(bare_metal_image name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY;HEADER" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY" "SOURCES")
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
-  bench_program_binding(${binding} ${name} ${arg_ENTRY} ${arg_HEADER} TRUE)
+  set(declarations ${PROJECT_BINARY_DIR}/bench_programs/${name}_entry.h)
+  bench_program_binding(${binding} ${declarations} ${name} ${arg_ENTRY} TRUE)
   set(sources)
   foreach(source IN LISTS arg_SOURCES)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

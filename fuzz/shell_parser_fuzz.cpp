@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "board-shell/shell_script.h"
 #include "board/ports.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_script.h"
 
 namespace {
 

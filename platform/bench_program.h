@@ -48,15 +48,3 @@ extern const BenchProgram benchProgram;
 
 // Calls the program's entry; its result is the exit status.
 int enterBenchProgram(int argc, char** argv, char** envp);
-
-// An entry may return a status or nothing at all, or never return.
-inline int exitStatusOf(int (*entry)(int, char**, char**), int argc, char** argv, char** envp)
-{
-    return entry(argc, argv, envp);
-}
-
-inline int exitStatusOf(void (*entry)(int, char**, char**), int argc, char** argv, char** envp)
-{
-    entry(argc, argv, envp);
-    return 0;
-}

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_programs/dio-walk_entry.h"
 #include "board/ports.h"
-#include "dio-walk/dio_walk.h"
 #include "platform/runtime.h"
 #include "tests/support/port_recorder.h"
 

@@ -5,8 +5,8 @@
 #include <streambuf>
 #include <vector>
 
-#include "app/echo_routine.h"
 #include "platform/linux/board_choice/host_bus.h"
+#include "programs/echo-test/echo_test.h"
 #include "sim/sim_board.h"
 
 namespace {

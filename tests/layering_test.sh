@@ -14,13 +14,13 @@ cd "${1:-$(dirname "$0")/..}"
 
 # FOLDER       <>        MAY INCLUDE (a folder ends in /; - for nothing;
 #                        a line that begins with blanks goes on the row above)
+# programs/* is every program folder without a row of its own.
 table='
 board          std       -
 console        std       -
 text           std       -
-app            std       board/ text/ platform/runtime.h
-dio-walk       std       board/ text/ platform/runtime.h
-board-shell    std       board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
+programs/board-shell        std     board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
+programs/*                  std     board/ text/ platform/runtime.h
 sim            std       board/ text/
 platform       system    board/ console/ text/
 platform/baremetal          system  board/ console/ text/ platform/
@@ -42,7 +42,16 @@ fuzz           system    *
 # platform; the board choice draws on the live view, never the reverse;
 # only the run-time (main) sees every room.
 rows=$(awk '/^[[:space:]]/ { row = row " " $0; next } { if (row != "") print row; row = $0 } END { print row }' \
-    <<<"$table" | tr -s ' ')
+    <<<"$table" | tr -s ' ' | while read -r folder rest; do
+    [ -n "$folder" ] || continue
+    if [[ $folder == */\* ]]; then
+        for each in $(find "${folder%/\*}" -mindepth 1 -maxdepth 1 -type d | sed 's#^\./##' | sort); do
+            grep -qE "^${each}[[:space:]]" <<<"$table" || echo "$each $rest"
+        done
+    else
+        echo "$folder $rest"
+    fi
+done)
 folders=$(awk 'NF { print $1 }' <<<"$rows")
 
 failures=0
@@ -117,9 +126,9 @@ while read -r folder brackets allowances; do
     done < <(code_files "$folder" | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
 done <<<"$rows"
 
-# Every top folder with C++ files has its row.
+# Every top folder, and every program's folder, with C++ files has its row.
 for folder in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) \
-    -not -path './build*' -not -path './.*' | cut -d/ -f2 | sort -u); do
+    -not -path './build*' -not -path './.*' | cut -d/ -f2- | sed -E 's#^(programs/[^/]+)/.*#\1#; t; s#/.*##' | sort -u); do
     grep -qE "^${folder}[[:space:]]" <<<"$rows" || complain "$folder/ holds C++ files but has no row in the table"
 done
 

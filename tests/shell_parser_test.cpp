@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "board-shell/shell_parser.h"
 #include "platform/board_base.h"
+#include "programs/board-shell/shell_parser.h"
 
 namespace {
 

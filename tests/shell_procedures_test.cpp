@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "board-shell/shell_script.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_script.h"
 #include "sim/loopback_cable.h"
 #include "sim/sim_ports.h"
 

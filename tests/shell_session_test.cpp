@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "board-shell/shell_script.h"
-#include "board-shell/shell_session.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_script.h"
+#include "programs/board-shell/shell_session.h"
 #include "tests/support/port_recorder.h"
 
 namespace {

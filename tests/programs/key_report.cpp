@@ -1,5 +1,3 @@
-#include "tests/programs/key_report.h"
-
 #include <iostream>
 
 #include "platform/runtime.h"
@@ -24,6 +22,9 @@ bool isLines(const char* word)
 
 }  // namespace
 
+// A bench program for the tests of the run-time's keys: prints its
+// arguments, "ready", then each key read ("key 0x61") until the end of input
+// or a 'q'; with the argument "lines", each line std::cin reads instead.
 int runKeyReport(int argc, char** argv, char**)
 {
     std::cout << "argc " << argc << std::endl;

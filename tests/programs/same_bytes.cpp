@@ -1,5 +1,3 @@
-#include "tests/programs/same_bytes.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +19,13 @@ void throwOutOfRange(const std::vector<int>& values)
 
 }  // namespace
 
+// A bench program for the test that the bare PC runs the same C++ as Linux:
+// formatting with <iomanip>, strings, vectors, a double, an exception, the
+// text file named by argv[1] read with std::ifstream, and a std::uint8_t
+// inserted as the character it is. Its output is the same on every host.
+// With a second argument "write", it also tries to open the file for
+// appending and says what came of it; with "throw", it ends by an
+// exception nobody catches.
 int runSameBytes(int argc, char** argv, char**)
 {
     std::cout << std::hex << std::uppercase << std::setfill('0') << "hex " << std::setw(4) << 0x2A << ' '

@@ -181,7 +181,7 @@ board-shell-script)
     # A procedure from the boot medium runs: QEMU has no board, so its
     # first read fails and the run ends with exit status 1. A path the
     # medium lacks is refused before any port is touched.
-    procedure=$(dirname "$0")/../../board-shell/procedures/loopback-dio
+    procedure=$(dirname "$0")/../../programs/board-shell/procedures/loopback-dio
     run_qemu --image "$IMAGE_DIR/board-shell.elf" --append /procedures/loopback-dio --until halt --no-display \
         --file "$procedure:/procedures/loopback-dio" --serial "$work/serial" --dio-out "$work/dio" --dio-in 0xFF
     check "run-qemu.sh exit status" 0 $?

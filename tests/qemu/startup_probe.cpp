@@ -1,9 +1,8 @@
 #include <cstdint>
 
-#include "app/echo_routine.h"
 #include "board/ports.h"
 
-// Linked in place of the echo routine: reports on port B what the start-up
+// The entry of an image of its own: reports on port B what the start-up
 // did before calling it, one byte per promise, then halts.
 //   'C' a global's constructor ran (it reads port A, which the test sets to 'C')
 //   'B' .bss was all zero (the test fills it with 0xA5 before _start)
@@ -26,7 +25,7 @@ ReadAtStart readAtStart;
 
 }  // namespace
 
-void runEchoTest(int argc, char** argv, char** envp)
+int runStartupProbe(int argc, char** argv, char** envp)
 {
     writePortByte(ports::ppiPortB, readAtStart.byte);
 

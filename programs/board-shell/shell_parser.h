@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board-shell/command_table.h"
-#include "board-shell/shell_text.h"
+#include "programs/board-shell/command_table.h"
+#include "programs/board-shell/shell_text.h"
 
 // One line of the shell's language parsed into a command, or refused with one
 // line naming the word that is wrong. Parsing touches nothing.

@@ -1,4 +1,4 @@
-#include "board-shell/shell_session.h"
+#include "programs/board-shell/shell_session.h"
 
 namespace {
 

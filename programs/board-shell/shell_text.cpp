@@ -1,4 +1,4 @@
-#include "board-shell/shell_text.h"
+#include "programs/board-shell/shell_text.h"
 
 #include "text/escaped.h"
 

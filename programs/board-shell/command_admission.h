@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "board-shell/shell_parser.h"
-#include "board-shell/shell_text.h"
+#include "programs/board-shell/shell_parser.h"
+#include "programs/board-shell/shell_text.h"
 
 // Which commands may run now, from which driver objects the shell holds: a
 // channel is loaded only after its `ctr N mode` (read and latch without it go

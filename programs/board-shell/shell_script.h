@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "board-shell/shell_session.h"
+#include "programs/board-shell/shell_session.h"
 
 // A script's results, as the program's exit status.
 inline constexpr int scriptPassed = 0;

@@ -1,4 +1,4 @@
-#include "board-shell/shell_script.h"
+#include "programs/board-shell/shell_script.h"
 
 namespace {
 

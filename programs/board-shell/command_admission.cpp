@@ -1,4 +1,4 @@
-#include "board-shell/command_admission.h"
+#include "programs/board-shell/command_admission.h"
 
 bool CommandAdmission::admit(const Command& command, TextLine& error)
 {

@@ -1,4 +1,4 @@
-#include "app/echo_routine.h"
+#include "programs/echo-test/echo_test.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,9 @@ void echoPass()
     ppi.write(1, echoByte);
 }
 
-void runEchoTest(int, char**, char**)
+// The program's entry: clears the screen, prints the banner and runs echo
+// passes until the machine is reset. Never returns.
+int runEchoTest(int, char**, char**)
 {
     // The result is ignored: the bench PC has no command processor, and the
     // console clears the screen before its first byte anyway.

@@ -1,4 +1,4 @@
-#include "board-shell/shell_parser.h"
+#include "programs/board-shell/shell_parser.h"
 
 #include "board/ports.h"
 #include "platform/board_base.h"

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <iostream>
 
-#include "board-shell/command_admission.h"
-#include "board-shell/driver_slot.h"
-#include "board-shell/shell_parser.h"
 #include "board/counter_channel.h"
 #include "board/digital_port.h"
 #include "board/ppi_ports.h"
+#include "programs/board-shell/command_admission.h"
+#include "programs/board-shell/driver_slot.h"
+#include "programs/board-shell/shell_parser.h"
 
 // Where a command came from: a script's file (or standard input) and line,
 // or the keyboard (file null), whose messages carry no place.

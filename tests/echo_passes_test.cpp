@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/echo_routine.h"
+#include "bench_programs/echo-test_entry.h"
+#include "programs/echo-test/echo_test.h"
 #include "tests/support/port_recorder.h"
 
 namespace {

@@ -1,11 +1,10 @@
-#include "board-shell/board_shell.h"
-
 #include <cstddef>
 #include <iostream>
 
-#include "board-shell/shell_script.h"
-#include "board-shell/shell_session.h"
+#include "platform/bench_program.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_script.h"
+#include "programs/board-shell/shell_session.h"
 
 namespace {
 
@@ -114,6 +113,9 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
 
 }  // namespace
 
+// Before the run, on a host with files: the arguments checked and the
+// script read and checked whole, with the same lines and status as
+// runBoardShell's refusal; the script named in `inputs`.
 int checkBoardShell(int argc, char** argv, ProgramInputs& inputs)
 {
     ShellOptions options;
@@ -127,6 +129,12 @@ int checkBoardShell(int argc, char** argv, ProgramInputs& inputs)
     return checkScript(std::cerr, path, scriptText, length) ? scriptPassed : scriptBad;
 }
 
+// board-shell [SCRIPT]: every driver operation of the board as a short
+// command. Without SCRIPT, commands typed at the prompt (or one a line from
+// a pipe), each error one line and the shell going on; ends with exit 0 at
+// the end of input or on `quit`. With SCRIPT, the script checked whole,
+// then run: 0 when every expectation held, 1 at the first that did not, 2
+// for a script refused before anything ran or one that cannot be read.
 int runBoardShell(int argc, char** argv, char**)
 {
     ShellOptions options;

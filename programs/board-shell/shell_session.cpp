@@ -1,4 +1,4 @@
-#include "board-shell/shell_session.h"
+#include "programs/board-shell/shell_session.h"
 
 #include "board/ports.h"
 #include "platform/runtime.h"

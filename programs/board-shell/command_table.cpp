@@ -1,6 +1,6 @@
-#include "board-shell/command_table.h"
+#include "programs/board-shell/command_table.h"
 
-#include "board-shell/shell_text.h"
+#include "programs/board-shell/shell_text.h"
 
 const CommandForm commandForms[] = {
     {Verb::dioWrite, "dio", "dio write VALUE", "dio write V", "write V to the digital register's outputs (0x300)"},

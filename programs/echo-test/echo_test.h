@@ -6,7 +6,3 @@
 // writes there: the Linux host counts passes at that write (--passes) and
 // refreshes its live display just before it, so keep it first and alone.
 void echoPass();
-
-// The program's main routine: clears the screen, prints the banner and runs
-// echo passes until the machine is reset. Never returns.
-[[noreturn]] void runEchoTest(int argc, char** argv, char** envp);

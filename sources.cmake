@@ -6,4 +6,5 @@ set(echoBoardSources
   ${CMAKE_CURRENT_LIST_DIR}/board/counter_channel.cpp)
 set(echoConsoleSources ${CMAKE_CURRENT_LIST_DIR}/console/text_console.cpp)
 set(echoAppSources ${CMAKE_CURRENT_LIST_DIR}/app/echo_routine.cpp)
-set(echoTextSources ${CMAKE_CURRENT_LIST_DIR}/text/duration.cpp ${CMAKE_CURRENT_LIST_DIR}/text/escaped.cpp)
+set(echoTextSources ${CMAKE_CURRENT_LIST_DIR}/text/duration.cpp ${CMAKE_CURRENT_LIST_DIR}/text/escaped.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/number.cpp)

@@ -80,7 +80,7 @@ function(add_bench_program name)
 
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${arg_LIBRARY} PUBLIC board)
+  target_link_libraries(${arg_LIBRARY} PUBLIC board text)
 
   # The entry binding alone, for other links of the same program.
   add_library(${name}_entry OBJECT ${binding})

@@ -15,6 +15,7 @@
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_guard.h"
 #include "sim/sim_board.h"
+#include "text/number.h"
 
 namespace {
 
@@ -28,30 +29,34 @@ bool readingKeys = false;  // ... from standard input: they are the program's
 bool programTakesKeys = false;
 SimBoard* board = nullptr;
 
+// "port A in 0x41 01000001   port B out 0x41 01000001   Ctrl-C to stop"
 std::string_view statusLine()
 {
     static char line[96];
-    int length = 0;
+    char* end = line;
+    const auto say = [&end](std::string_view text) {
+        for (const char c : text) {
+            *end++ = c;
+        }
+    };
+    const auto sayByte = [&end](std::uint8_t byte) {
+        end = writeHex(end, byte, 2);
+        *end++ = ' ';
+        end = writeBits(end, byte);
+    };
     if (board != nullptr) {
-        auto bits = [](std::uint8_t byte, char* out) {
-            for (int bit = 7; bit >= 0; --bit) {
-                *out++ = (byte >> bit) & 1 ? '1' : '0';
-            }
-            *out = '\0';
-        };
-        const std::uint8_t in = board->ppi().inputLines(Ppi8255::portA);
-        const std::uint8_t out = board->ppi().pins(Ppi8255::portB);
-        char inBits[9];
-        char outBits[9];
-        bits(in, inBits);
-        bits(out, outBits);
-        length = std::snprintf(line, sizeof line, "port A in 0x%02X %s   port B out 0x%02X %s   Ctrl-C to stop", in,
-                               inBits, out, outBits);
+        say("port A in ");
+        sayByte(board->ppi().inputLines(Ppi8255::portA));
+        say("   port B out ");
+        sayByte(board->ppi().pins(Ppi8255::portB));
     } else {
-        length = std::snprintf(line, sizeof line, "board at 0x%03X-0x%03X   Ctrl-C to stop", chosenBoardBase(),
-                               chosenBoardBase() + boardBase::span - 1);
+        say("board at ");
+        end = writeHex(end, chosenBoardBase(), 3);
+        say("-");
+        end = writeHex(end, chosenBoardBase() + boardBase::span - 1, 3);
     }
-    return {line, static_cast<std::size_t>(length)};
+    say("   Ctrl-C to stop");
+    return {line, static_cast<std::size_t>(end - line)};
 }
 
 void setPortA(std::uint8_t key)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/escaped.h"
+
 void openStandardDescriptors()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -45,7 +47,7 @@ bool prepareOutputFile(const char* option, const std::string& path, OutputFile& 
     }
     struct stat opened {};
     if (file.fd < 0 || fstat(file.fd, &opened) != 0) {
-        std::fprintf(stderr, "%s: %s: cannot write '%s': %s\n", program_invocation_short_name, option, path.c_str(),
+        std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", program_invocation_short_name, option, quotedText(path).c_str(),
                      std::strerror(errno));
         abandonOutputFile(file);
         return false;

@@ -30,6 +30,7 @@
 #include "platform/linux/trace_writer.h"
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
+#include "text/escaped.h"
 
 // The Linux host's start-up for any bench program: the host's options, the
 // simulated or the real board, the console, keys and clock, then the
@@ -230,7 +231,7 @@ int main(int argc, char** argv)
     }
     for (OutputFile* file : {&trace, &screenDump}) {
         if (const int error = startOutputFile(*file); error != 0) {
-            std::fprintf(stderr, "%s: %s: cannot empty '%s': %s\n", name, file->option, file->path.c_str(),
+            std::fprintf(stderr, "%s: %s: cannot empty %s: %s\n", name, file->option, quotedText(file->path).c_str(),
                          std::strerror(error));
             return refuse(1);
         }
@@ -318,12 +319,12 @@ int main(int argc, char** argv)
         if (const RunEnded ended = traceWriter->finish(); ended.exitCode != 0) {
             exitCode = afterFailure(exitCode, ended);
         }
-        const std::string what = "--trace: writing '" + options.tracePath + "' failed";
+        const std::string what = "--trace: writing " + quotedText(options.tracePath) + " failed";
         exitCode = afterWrite(exitCode, closeOutputFile(trace), what.c_str());
     }
     if (screenDump.open()) {
         // The file is closed even when the write failed.
-        const std::string what = "--screen-dump: writing '" + options.screenDumpPath + "' failed";
+        const std::string what = "--screen-dump: writing " + quotedText(options.screenDumpPath) + " failed";
         exitCode = afterWrite(exitCode, writeScreenDump(screenDump.fd), what.c_str());
         exitCode = afterWrite(exitCode, closeOutputFile(screenDump), what.c_str());
     }

@@ -94,7 +94,9 @@ ParsedScript loadInputScript(const std::string& path)
         text.append(buffer, got);
         if (text.size() > maxScriptBytes) {
             std::fclose(file);
-            return {{}, escapedText(path) + ": longer than " + std::to_string(maxScriptBytes / 1024) + " KiB, the most a script may be",
+            return {{},
+                    escapedText(path) + ": longer than " + std::to_string(maxScriptBytes / 1024)
+                        + " KiB, the most a script may be",
                     true};
         }
     }

@@ -47,8 +47,8 @@ bool prepareOutputFile(const char* option, const std::string& path, OutputFile& 
     }
     struct stat opened {};
     if (file.fd < 0 || fstat(file.fd, &opened) != 0) {
-        std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", program_invocation_short_name, option, quotedText(path).c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", program_invocation_short_name, option,
+                     quotedText(path).c_str(), std::strerror(errno));
         abandonOutputFile(file);
         return false;
     }

@@ -187,7 +187,8 @@ recording_file() {  # recording_file NAME: the file that recording goes to
     esac
 }
 [ -z "$until" ] || until=$(check_event --until "$until") || exit 2
-timeout=$(number "$timeout" 1 1000000000) || fail "--timeout '$timeout': give a whole number of seconds, 1 or more"
+value=$(number "$timeout" 1 1000000000) || fail "--timeout '$timeout': give a whole number of seconds, 1 or more"
+timeout=$value
 if [ ${#keys[@]} -gt 0 ]; then
     [ -n "$keys_when" ] || fail "--send-key needs --keys-when EVENT: keys typed before the program waits for them are lost"
 fi
@@ -204,7 +205,8 @@ for file in "${files[@]}"; do
     [[ "$host$path" != *" "* ]] || fail "--file '$file': no spaces in names"
     modules+=${modules:+,}${host//,/,,}" "${path//,/,,}
 done
-seconds=$(number "$seconds" 0 1000000000) || fail "--seconds '$seconds': give a whole number of seconds"
+value=$(number "$seconds" 0 1000000000) || fail "--seconds '$seconds': give a whole number of seconds"
+seconds=$value
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
 fi

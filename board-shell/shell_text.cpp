@@ -39,7 +39,7 @@ TextLine& TextLine::appendEscaped(const char* text, std::size_t length)
 
 TextLine& TextLine::appendHex(std::uint32_t value, int digits)
 {
-    char text[2 + 8];
+    char text[2 + 16];
     return append(text, static_cast<std::size_t>(writeHex(text, value, digits) - text));
 }
 

@@ -104,7 +104,7 @@ function(add_bench_program name)
   # The sources see the declarations, so an entry defined with another
   # signature fails to compile rather than being called wrongly.
   target_compile_options(${arg_LIBRARY} PRIVATE "SHELL:-include ${declarations}")
-  target_link_libraries(${arg_LIBRARY} PUBLIC board)
+  target_link_libraries(${arg_LIBRARY} PUBLIC board text)
 
   # The entry binding alone, for other links of the same program.
   add_library(${name}_entry OBJECT ${binding})

@@ -132,34 +132,44 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 
+# number TEXT LOW HIGH: TEXT in decimal, when it is a number from LOW to
+# HIGH (below 10^18) written as every program takes one: decimal, or 0x
+# and hex digits; leading zeros are no octal here. False otherwise.
+number() {
+    local value
+    if [[ $1 =~ ^0[xX]0*([0-9a-fA-F]{1,15})$ ]]; then
+        value=$((16#${BASH_REMATCH[1]}))
+    elif [[ $1 =~ ^0*([0-9]{1,18})$ ]]; then
+        value=$((10#${BASH_REMATCH[1]}))
+    else
+        return 1
+    fi
+    [ "$value" -ge "$2" ] && [ "$value" -le "$3" ] && echo "$value"
+}
 if [ -z "$seconds" ]; then
     if $window && [ -z "$screen_dump$screenshot$gdb_socket" ]; then seconds=0; else seconds=2; fi
 fi
-byte_value() {  # byte_value OPTION TEXT: the byte, or fail
-    if [[ $2 =~ ^0[xX][0-9a-fA-F]{1,2}$ ]]; then
-        echo $(($2))
-    elif [[ $2 =~ ^[0-9]{1,3}$ ]] && [ $((10#$2)) -le 255 ]; then
-        echo $((10#$2))
-    else
-        fail "$1 '$2': give a byte, 0-255 or 0x00-0xFF"
-    fi
-}
-port_a_value=$(byte_value --port-a "$port_a") || exit 2
-dio_in_value=$(byte_value --dio-in "$dio_in") || exit 2
+port_a_value=$(number "$port_a" 0 255) || fail "--port-a '$port_a': give a byte, 0-255 or 0x00-0xFF"
+dio_in_value=$(number "$dio_in" 0 255) || fail "--dio-in '$dio_in': give a byte, 0-255 or 0x00-0xFF"
 if [ -n "$serial_in" ]; then
     [ -p "$serial_in" ] || fail "--serial-in '$serial_in': make the FIFO first (mkfifo)"
     [ "$serial" != none ] || fail "--serial-in needs --serial FILE for what COM1 sends"
 fi
-# An event's syntax, checked before QEMU starts.
+# An event's syntax, checked before QEMU starts: the event, its count in
+# decimal.
 check_event() {  # check_event OPTION EVENT
+    local count
     case $2 in
     serial:?*) [ "$serial" != none ] || fail "$1 '$2': COM1 is watched in --serial FILE; give one" ;;
     screen:?* | halt | file:?*) ;;
     control:* | port-b:* | port-a:* | dio:*)
-        [[ ${2#*:} =~ ^[0-9]+$ ]] || fail "$1 '$2': give a number of bytes after the colon"
-        [ "$(recording_file "${2%%:*}")" != /dev/null ] || fail "$1 '$2': record it too ($(recording_option "${2%%:*}") FILE)" ;;
+        count=$(number "${2#*:}" 0 999999999999999999) || fail "$1 '$2': give a number of bytes after the colon"
+        [ "$(recording_file "${2%%:*}")" != /dev/null ] || fail "$1 '$2': record it too ($(recording_option "${2%%:*}") FILE)"
+        echo "${2%%:*}:$count"
+        return ;;
     *) fail "$1 '$2': give serial:TEXT, screen:TEXT, control:N, port-b:N, port-a:N, dio:N, halt or file:PATH" ;;
     esac
+    echo "$2"
 }
 recording_option() {  # recording_option NAME: the option that records it
     case $1 in
@@ -176,12 +186,13 @@ recording_file() {  # recording_file NAME: the file that recording goes to
     dio) echo "$dio_out" ;;
     esac
 }
-[ -z "$until" ] || check_event --until "$until"
-[[ $timeout =~ ^[1-9][0-9]*$ ]] || fail "--timeout '$timeout': give a whole number of seconds, 1 or more"
+[ -z "$until" ] || until=$(check_event --until "$until") || exit 2
+value=$(number "$timeout" 1 1000000000) || fail "--timeout '$timeout': give a whole number of seconds, 1 or more"
+timeout=$value
 if [ ${#keys[@]} -gt 0 ]; then
     [ -n "$keys_when" ] || fail "--send-key needs --keys-when EVENT: keys typed before the program waits for them are lost"
 fi
-[ -z "$keys_when" ] || check_event --keys-when "$keys_when"
+[ -z "$keys_when" ] || keys_when=$(check_event --keys-when "$keys_when") || exit 2
 [ -z "$append" ] || [[ $image == *.elf ]] || fail "--append '$append': only an .elf takes a command line here"
 # QEMU's loader gives each module the command line "HOST PATH"; the program
 # knows a file by the last word. A comma in a name is doubled for QEMU.
@@ -194,7 +205,8 @@ for file in "${files[@]}"; do
     [[ "$host$path" != *" "* ]] || fail "--file '$file': no spaces in names"
     modules+=${modules:+,}${host//,/,,}" "${path//,/,,}
 done
-[[ $seconds =~ ^[0-9]+$ ]] || fail "--seconds '$seconds': give a whole number of seconds"
+value=$(number "$seconds" 0 1000000000) || fail "--seconds '$seconds': give a whole number of seconds"
+seconds=$value
 if [ "$seconds" -eq 0 ] && { ! $window || [ -n "$screen_dump$screenshot" ]; }; then
     fail "--seconds 0 runs until the window is closed: it needs --window and takes no dumps"
 fi

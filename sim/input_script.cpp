@@ -6,45 +6,9 @@
 
 #include "text/duration.h"
 #include "text/escaped.h"
+#include "text/number.h"
 
 namespace {
-
-bool parseDigits(std::string_view text, unsigned base, std::uint64_t max, std::uint64_t& value)
-{
-    if (text.empty()) {
-        return false;
-    }
-    std::uint64_t result = 0;
-    for (const char c : text) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        if (digit >= base || result > (max - digit) / base) {
-            return false;
-        }
-        result = result * base + digit;
-    }
-    value = result;
-    return true;
-}
-
-bool parseByte(std::string_view text, std::uint8_t& value)
-{
-    std::uint64_t parsed = 0;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (!parseDigits(hex ? text.substr(2) : text, hex ? 16 : 10, 0xFF, parsed)) {
-        return false;
-    }
-    value = static_cast<std::uint8_t>(parsed);
-    return true;
-}
 
 std::vector<std::string_view> fields(std::string_view line)
 {
@@ -63,23 +27,6 @@ std::vector<std::string_view> fields(std::string_view line)
         }
     }
     return result;
-}
-
-// Text from the file or the command line, control characters escaped, so an
-// error line never drives the terminal.
-std::string shown(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        char spelled[4];
-        out.append(spelled, escapedByte(c, spelled));
-    }
-    return out;
-}
-
-std::string quoted(std::string_view text)
-{
-    return "'" + shown(text) + "'";
 }
 
 }  // namespace
@@ -114,36 +61,31 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
         if (words.size() != valueField + 1) {
             problem = "expected TIME VALUE, found " + std::to_string(words.size()) + " fields";
         } else if ((timeParse = parseDuration(time.data(), time.size(), step.timeNs)) != DurationParse::ok) {
-            problem = "time " + quoted(time) + " " + durationProblem(timeParse);
-        } else if (!parseByte(words[valueField], step.value)) {
-            problem = "value " + quoted(words[valueField]) + " is not a byte (0-255 or 0x00-0xFF)";
+            problem = "time " + quotedText(time) + " " + durationProblem(timeParse);
+        } else if (!parseNumberIn(words[valueField], 0, 0xFF, step.value)) {
+            problem = "value " + quotedText(words[valueField]) + " is not a byte (0-255 or 0x00-0xFF)";
         } else if (!parsed.steps.empty() && step.timeNs <= parsed.steps.back().timeNs) {
-            problem = "time " + shown(time) + " is not after the previous line's " + shown(previousTime);
+            problem = "time " + escapedText(time) + " is not after the previous line's " + escapedText(previousTime);
         }
         if (!problem.empty()) {
             parsed.steps.clear();
-            parsed.error = shown(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
+            parsed.error = escapedText(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
             return parsed;
         }
         previousTime = time;
         parsed.steps.push_back(step);
     }
     if (parsed.steps.empty()) {
-        parsed.error = shown(fileName) + ": no TIME VALUE line";
+        parsed.error = escapedText(fileName) + ": no TIME VALUE line";
     }
     return parsed;
-}
-
-bool parseScriptTime(std::string_view text, std::uint64_t& ns)
-{
-    return parseDuration(text.data(), text.size(), ns) == DurationParse::ok;
 }
 
 ParsedScript loadInputScript(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return {{}, shown(path) + ": cannot read: " + std::strerror(errno), true};
+        return {{}, escapedText(path) + ": cannot read: " + std::strerror(errno), true};
     }
     std::string text;
     char buffer[4096];
@@ -152,14 +94,16 @@ ParsedScript loadInputScript(const std::string& path)
         text.append(buffer, got);
         if (text.size() > maxScriptBytes) {
             std::fclose(file);
-            return {{}, shown(path) + ": longer than " + std::to_string(maxScriptBytes / 1024) + " KiB, the most a script may be",
+            return {{},
+                    escapedText(path) + ": longer than " + std::to_string(maxScriptBytes / 1024)
+                        + " KiB, the most a script may be",
                     true};
         }
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        return {{}, shown(path) + ": cannot read", true};
+        return {{}, escapedText(path) + ": cannot read", true};
     }
     return parseInputScript(text, path);
 }

@@ -29,6 +29,3 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName);
 // device that never ends (/dev/zero) is not read until memory runs out.
 inline constexpr std::size_t maxScriptBytes = 64 * 1024;
 ParsedScript loadInputScript(const std::string& path);
-
-// A TIME as a script's lines give it (150us, 2ms, a bare 0), in ns.
-bool parseScriptTime(std::string_view text, std::uint64_t& ns);

@@ -144,6 +144,15 @@ check "vcd /dev/stdout: no save file in /dev" no "$([ -e /dev/stdout.gtkw ] && e
 rm -f /dev/stdout.gtkw 2>/dev/null
 check "vcd /dev/stdout: the waveform" '$version echo-test simulated board $end' "$(head -n1 "$work/devstdout.vcd")"
 
+# A GATE script with a level that is none, named with its control
+# characters escaped.
+gate_script=$work/gate$'\e[2J'
+echo "0 2" >"$gate_script"
+"$prog" --gate 0 "$gate_script" --port-a 0x41 --passes 1 --console none >"$work/out" 2>"$work/err"
+check "gate script: exit 2" 2 $?
+check "gate script: the level refused, the name escaped" \
+    "echo-test: --gate 0: $work/gate\\x1B[2J: a GATE level is 0 or 1, not 2 (at 0 ns)" "$(cat "$work/err")"
+
 # Refusals: one line, exit 2, nothing run. Each names what was wrong.
 head -c 70000 /dev/zero | tr '\0' '#' >"$work/huge"
 while IFS='|' read -r args said; do

@@ -137,6 +137,8 @@ TEST_F(DioWalkTest, BadArgumentsAreOneLineAndExit2)
         {{"dio-walk", "-5"}, "dio-walk: '-5' is not a step interval of 1 to 60000 ms"},
         {{"dio-walk", "1e3"}, "dio-walk: '1e3' is not a step interval of 1 to 60000 ms"},
         {{"dio-walk", ""}, "dio-walk: '' is not a step interval of 1 to 60000 ms"},
+        {{"dio-walk", "5\n0"}, "dio-walk: '5\\n0' is not a step interval of 1 to 60000 ms"},
+        {{"dio-walk", "\x1B[2J"}, "dio-walk: '\\x1B[2J' is not a step interval of 1 to 60000 ms"},
         {{"dio-walk", "10", "20"}, "dio-walk: one argument at most: the step interval in ms"},
     };
     for (const Case& c : cases) {

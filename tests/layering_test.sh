@@ -25,12 +25,12 @@ sim            std       board/ text/
 platform       system    board/ console/ text/
 platform/baremetal          system  board/ console/ text/ platform/
 platform/linux/run_end      system  platform/
-platform/linux/options      system  platform/ sim/
-platform/linux/output_files system  platform/ platform/linux/run_end/ platform/linux/options/quoted_text.h
-platform/linux/live_view    system  console/
-platform/linux/board_choice system  board/ sim/ platform/ platform/linux/run_end/ platform/linux/output_files/
+platform/linux/options      system  platform/ sim/ text/
+platform/linux/output_files system  platform/ platform/linux/run_end/ text/
+platform/linux/live_view    system  console/ text/
+platform/linux/board_choice system  board/ sim/ text/ platform/ platform/linux/run_end/ platform/linux/output_files/
                                     platform/linux/options/ platform/linux/live_view/
-platform/linux/runtime      system  board/ console/ sim/ platform/ platform/linux/run_end/ platform/linux/options/
+platform/linux/runtime      system  board/ console/ sim/ text/ platform/ platform/linux/run_end/ platform/linux/options/
                                     platform/linux/output_files/ platform/linux/board_choice/
                                     platform/linux/live_view/
 tests          system    *

@@ -72,6 +72,15 @@ done
 check "unwritable trace exits 2" 2 $?
 check "unwritable trace runs nothing" 0 "$(stat -c %s "$work/out")"
 check "unwritable trace names the path" 1 "$(grep -c "no/such/dir/trace" "$work/err")"
+# A file name in an error line shows its control characters escaped, as any
+# value does: the terminal is never driven by a name.
+esc=$'\e[2J\t'
+for option in --trace --vcd; do
+    "$prog" "$option" "$work/no/dir$esc/out" --port-a 0x41 --passes 1 --console none >"$work/out" 2>"$work/err"
+    check "$option with control characters: exit 2" 2 $?
+    check "$option with control characters: shown escaped, one line" \
+        "echo-test: $option: cannot write '$work/no/dir\\x1B[2J\\t/out': No such file or directory" "$(cat "$work/err")"
+done
 
 "$prog" --help >"$work/out"
 check "help exits 0" 0 $?

@@ -5,6 +5,7 @@
 #include "console/text_console.h"
 #include "platform/bench_program.h"
 #include "platform/board_base.h"
+#include "text/escaped.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ void say(const char* text)
     writeConsole(text, length, &written);
 }
 
+// The boot line's word as typed, a control character shown escaped.
+void sayEscaped(const char* text)
+{
+    for (; *text != '\0'; ++text) {
+        char shown[4];
+        std::uint32_t written = 0;
+        writeConsole(shown, static_cast<std::uint32_t>(escapedByte(*text, shown)), &written);
+    }
+}
+
 }  // namespace
 
 int takeBaseOption(int argc, char** argv)
@@ -44,7 +55,7 @@ int takeBaseOption(int argc, char** argv)
         } else if (!boardBase::parse(argv[i] + prefixLength, base)) {
             say(benchProgram.name);
             say(": ");
-            say(argv[i]);
+            sayEscaped(argv[i]);
             say(" is not a board base: ");
             say(boardBase::rule);
             say("; the program does not start\r\n");

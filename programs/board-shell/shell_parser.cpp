@@ -1,8 +1,11 @@
 #include "programs/board-shell/shell_parser.h"
 
+#include <string_view>
+
 #include "board/ports.h"
 #include "platform/board_base.h"
 #include "text/duration.h"
+#include "text/number.h"
 
 namespace {
 
@@ -34,53 +37,6 @@ bool wordIs(const Word& word, const char* text)
         }
     }
     return text[i] == '\0' || text[i] == ' ';
-}
-
-int digitValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return 99;
-}
-
-enum class NumberParse { ok, bad, tooLarge };
-
-NumberParse parseNumber(const char* text, std::size_t length, std::uint32_t& value)
-{
-    std::uint32_t base = 10;
-    if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text += 2;
-        length -= 2;
-    }
-    if (length == 0) {
-        return NumberParse::bad;
-    }
-    std::uint64_t result = 0;
-    bool tooLarge = false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const int digit = digitValue(text[i]);
-        if (digit >= static_cast<int>(base)) {
-            return NumberParse::bad;
-        }
-        result = result * base + static_cast<std::uint32_t>(digit);
-        if (result > 0xFFFFFFFFu) {
-            tooLarge = true;
-            result = 0;
-        }
-    }
-    if (tooLarge) {
-        return NumberParse::tooLarge;
-    }
-    value = static_cast<std::uint32_t>(result);
-    return NumberParse::ok;
 }
 
 struct Range {
@@ -191,6 +147,7 @@ private:
     bool failWord(const char* before, const Word& word, const char* after);
     bool missing(const char* what);
     bool missingSlot(Slot slot);
+    bool numberWord(const Word& word, std::uint32_t& value);
     bool number(const char* what, const Range& range, std::uint32_t& value);
     bool direction(bool& in);
     bool end();
@@ -301,6 +258,22 @@ bool LineParser::missing(const char* what)
     return fail(message.text());
 }
 
+// Every number of a line, a slot's or an expectation's: 32 bits at most.
+bool LineParser::numberWord(const Word& word, std::uint32_t& value)
+{
+    std::uint64_t parsed = 0;
+    switch (parseNumber(std::string_view(word.begin, word.length), UINT32_MAX, parsed)) {
+    case NumberParse::bad:
+        return failWord("bad number ", word, " (decimal, or hex after 0x)");
+    case NumberParse::tooLarge:
+        return failWord("number ", word, " is too large");
+    case NumberParse::ok:
+        break;
+    }
+    value = static_cast<std::uint32_t>(parsed);
+    return true;
+}
+
 bool LineParser::number(const char* what, const Range& range, std::uint32_t& value)
 {
     if (!more()) {
@@ -309,13 +282,8 @@ bool LineParser::number(const char* what, const Range& range, std::uint32_t& val
         return missing(message.text());
     }
     const Word word = peek();
-    switch (parseNumber(word.begin, word.length, value)) {
-    case NumberParse::bad:
-        return failWord("bad number ", word, " (decimal, or hex after 0x)");
-    case NumberParse::tooLarge:
-        return failWord("number ", word, " is too large");
-    case NumberParse::ok:
-        break;
+    if (!numberWord(word, value)) {
+        return false;
     }
     if (value < range.low || value > range.high) {
         TextLine before;
@@ -383,8 +351,9 @@ bool LineParser::rangeWord(const Word& word, const Range& range)
         ++dots;
     }
     if (dots + 1 >= word.length
-        || parseNumber(word.begin, dots, expected.low) != NumberParse::ok
-        || parseNumber(word.begin + dots + 2, word.length - dots - 2, expected.high) != NumberParse::ok) {
+        || !parseNumberIn(std::string_view(word.begin, dots), 0, UINT32_MAX, expected.low)
+        || !parseNumberIn(std::string_view(word.begin + dots + 2, word.length - dots - 2), 0, UINT32_MAX,
+                          expected.high)) {
         return failWord("bad range ", word, " (LO..HI)");
     }
     if (expected.low > expected.high) {
@@ -419,13 +388,8 @@ bool LineParser::expectation(const Range& range)
     Expectation& expected = command_.expectation;
     expected.present = true;
     if (equal) {
-        switch (parseNumber(word.begin, word.length, expected.low)) {
-        case NumberParse::bad:
-            return failWord("bad number ", word, " (decimal, or hex after 0x)");
-        case NumberParse::tooLarge:
-            return failWord("number ", word, " is too large");
-        case NumberParse::ok:
-            break;
+        if (!numberWord(word, expected.low)) {
+            return false;
         }
         if (expected.low > range.high) {
             TextLine after;

@@ -1,6 +1,7 @@
 #include "programs/board-shell/shell_text.h"
 
 #include "text/escaped.h"
+#include "text/number.h"
 
 TextLine& TextLine::append(char c)
 {
@@ -38,33 +39,20 @@ TextLine& TextLine::appendEscaped(const char* text, std::size_t length)
 
 TextLine& TextLine::appendHex(std::uint32_t value, int digits)
 {
-    append("0x");
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-        append("0123456789ABCDEF"[(value >> shift) & 0xF]);
-    }
-    return *this;
+    char text[2 + 16];
+    return append(text, static_cast<std::size_t>(writeHex(text, value, digits) - text));
 }
 
 TextLine& TextLine::appendDecimal(std::uint64_t value)
 {
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) {
-        append(digits[--count]);
-    }
-    return *this;
+    char text[longestDecimal];
+    return append(text, static_cast<std::size_t>(writeDecimal(text, value) - text));
 }
 
 TextLine& TextLine::appendBits(std::uint8_t byte)
 {
-    for (int bit = 7; bit >= 0; --bit) {
-        append((byte >> bit) & 1 ? '1' : '0');
-    }
-    return *this;
+    char text[8];
+    return append(text, static_cast<std::size_t>(writeBits(text, byte) - text));
 }
 
 void TextLine::clear()

@@ -1,9 +1,12 @@
 #include <cstdint>
 #include <iostream>
+#include <string_view>
 
 #include "board/digital_port.h"
 #include "board/ports.h"
 #include "platform/runtime.h"
+#include "text/escaped.h"
+#include "text/number.h"
 
 namespace {
 
@@ -18,46 +21,22 @@ std::uint8_t walkPattern(int step)
     return step < 8 ? one : static_cast<std::uint8_t>(~one);
 }
 
-// Decimal digits only, 1 to maxStepMs.
-bool parseStepMs(const char* text, std::uint32_t& ms)
-{
-    std::uint32_t value = 0;
-    if (*text == '\0') {
-        return false;
-    }
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') {
-            return false;
-        }
-        value = value * 10 + static_cast<std::uint32_t>(*text - '0');
-        if (value > maxStepMs) {
-            return false;
-        }
-    }
-    ms = value;
-    return value > 0;
-}
-
 // "0x5A 01011010"
 void printByte(std::uint8_t byte)
 {
-    constexpr char hexDigits[] = "0123456789ABCDEF";
-    char text[] = "0x00 00000000";
-    text[2] = hexDigits[byte >> 4];
-    text[3] = hexDigits[byte & 0x0F];
-    for (int bit = 0; bit < 8; ++bit) {
-        text[5 + bit] = ((byte >> (7 - bit)) & 1) != 0 ? '1' : '0';
-    }
-    std::cout << text;
+    char text[13];
+    char* end = writeHex(text, byte, 2);
+    *end++ = ' ';
+    end = writeBits(end, byte);
+    std::cout.write(text, end - text);
 }
 
 // "100.001 ms"
 void printMilliseconds(std::uint64_t microseconds)
 {
-    const auto fraction = static_cast<std::uint32_t>(microseconds % 1000);
-    std::cout << static_cast<unsigned long long>(microseconds / 1000) << '.'
-              << static_cast<char>('0' + fraction / 100) << static_cast<char>('0' + fraction / 10 % 10)
-              << static_cast<char>('0' + fraction % 10) << " ms";
+    char fraction[3];
+    std::cout << static_cast<unsigned long long>(microseconds / 1000) << '.';
+    std::cout.write(fraction, writeDecimal(fraction, microseconds % 1000, 3) - fraction) << " ms";
 }
 
 }  // namespace
@@ -74,8 +53,8 @@ int runDioWalk(int argc, char** argv, char**)
         std::cout << "dio-walk: one argument at most: the step interval in ms" << std::endl;
         return 2;
     }
-    if (argc == 2 && !parseStepMs(argv[1], stepMs)) {
-        std::cout << "dio-walk: '" << argv[1] << "' is not a step interval of 1 to 60000 ms" << std::endl;
+    if (argc == 2 && !parseNumberIn(std::string_view(argv[1]), 1, maxStepMs, stepMs)) {
+        std::cout << "dio-walk: " << quotedText(argv[1]) << " is not a step interval of 1 to 60000 ms" << std::endl;
         return 2;
     }
 

@@ -1,34 +1,11 @@
 #include <cstdint>
 #include <iostream>
+#include <string_view>
 
 #include "board/counter_channel.h"
 #include "board/ppi_ports.h"
 #include "platform/runtime.h"
-
-namespace {
-
-// Decimal digits only, 1 to max; as dio-walk, for the bare PC has no
-// <charconv>.
-bool parseNumber(const char* text, std::uint32_t max, std::uint32_t& value)
-{
-    std::uint32_t parsed = 0;
-    if (*text == '\0') {
-        return false;
-    }
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') {
-            return false;
-        }
-        parsed = parsed * 10 + static_cast<std::uint32_t>(*text - '0');
-        if (parsed > max) {
-            return false;
-        }
-    }
-    value = parsed;
-    return parsed > 0;
-}
-
-}  // namespace
+#include "text/number.h"
 
 // A bench program for the tests of the wired simulated board, and the
 // README's worked example: counter 0 divides its clock by COUNT as a square
@@ -38,7 +15,8 @@ int runFrequencyMeter(int argc, char** argv, char**)
 {
     std::uint32_t count = 0;
     std::uint32_t gateMs = 0;
-    if (argc != 3 || !parseNumber(argv[1], 65535, count) || count < 2 || !parseNumber(argv[2], 60000, gateMs)) {
+    if (argc != 3 || !parseNumberIn(std::string_view(argv[1]), 2, 65535, count)
+        || !parseNumberIn(std::string_view(argv[2]), 1, 60000, gateMs)) {
         std::cout << "usage: frequency-meter COUNT GATE_MS (COUNT 2-65535, GATE_MS 1-60000)\n";
         return 2;
     }

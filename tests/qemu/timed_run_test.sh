@@ -143,9 +143,9 @@ no-console)
     ;;
 bad-options)
     # Refused before QEMU starts: exit 2 and one line naming the option.
-    for args in "--port-a 256" "--port-a 0x1G" "--seconds x" "--serial" "--bogus" "--image $work/none.elf" \
-        "--until port-b:x" "--until port-b:5" "--until bogus" "--until serial:x" "--timeout 0" \
-        "--send-key a" "--keys-when dio:1"; do
+    for args in "--port-a 256" "--port-a 0x1G" "--dio-in 0x100" "--dio-in -1" "--seconds x" "--seconds 0x" \
+        "--serial" "--bogus" "--image $work/none.elf" "--until port-b:x" "--until port-b:5" "--until bogus" \
+        "--until serial:x" "--timeout 0" "--timeout 99999999999999999999" "--send-key a" "--keys-when dio:1"; do
         # shellcheck disable=SC2086
         "$RUN_QEMU" --image "$elf" $args >"$work/out" 2>"$work/err"
         check "exit status for $args" 2 $?

@@ -1,41 +1,48 @@
 #include "platform/linux/board_choice/live_board.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <string_view>
 
 #include "platform/board_base.h"
 #include "platform/linux/board_choice/host_bus.h"
 #include "sim/sim_board.h"
+#include "text/number.h"
 
 namespace {
 
 SimBoard* board = nullptr;
 
+// "port A in 0x41 01000001   port B out 0x41 01000001   Ctrl-C to stop"
 std::string_view simulatedBoardLine()
 {
     static char line[96];
-    auto bits = [](std::uint8_t byte, char* out) {
-        for (int bit = 7; bit >= 0; --bit) {
-            *out++ = (byte >> bit) & 1 ? '1' : '0';
-        }
-        *out = '\0';
+    char* end = line;
+    const auto say = [&end](std::string_view text) { end = std::copy(text.begin(), text.end(), end); };
+    const auto sayByte = [&end](std::uint8_t byte) {
+        end = writeHex(end, byte, 2);
+        *end++ = ' ';
+        end = writeBits(end, byte);
     };
-    const std::uint8_t in = board->ppi().inputLines(Ppi8255::portA);
-    const std::uint8_t out = board->ppi().pins(Ppi8255::portB);
-    char inBits[9];
-    char outBits[9];
-    bits(in, inBits);
-    bits(out, outBits);
-    const int length = std::snprintf(line, sizeof line, "port A in 0x%02X %s   port B out 0x%02X %s   Ctrl-C to stop",
-                                     in, inBits, out, outBits);
-    return {line, static_cast<std::size_t>(length)};
+    say("port A in ");
+    sayByte(board->ppi().inputLines(Ppi8255::portA));
+    say("   port B out ");
+    sayByte(board->ppi().pins(Ppi8255::portB));
+    say("   Ctrl-C to stop");
+    return {line, static_cast<std::size_t>(end - line)};
 }
 
+// "board at 0x300-0x30B   Ctrl-C to stop"
 std::string_view realBoardLine()
 {
-    static char line[96];
-    const int length = std::snprintf(line, sizeof line, "board at 0x%03X-0x%03X   Ctrl-C to stop", chosenBoardBase(),
-                                     chosenBoardBase() + boardBase::span - 1);
-    return {line, static_cast<std::size_t>(length)};
+    static char line[48];
+    char* end = line;
+    const auto say = [&end](std::string_view text) { end = std::copy(text.begin(), text.end(), end); };
+    say("board at ");
+    end = writeHex(end, chosenBoardBase(), 3);
+    say("-");
+    end = writeHex(end, chosenBoardBase() + boardBase::span - 1, 3);
+    say("   Ctrl-C to stop");
+    return {line, static_cast<std::size_t>(end - line)};
 }
 
 void setPortA(std::uint8_t key)

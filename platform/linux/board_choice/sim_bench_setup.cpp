@@ -19,6 +19,7 @@
 #include "sim/loopback_cable.h"
 #include "sim/sim_board.h"
 #include "sim/vcd_writer.h"
+#include "text/escaped.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ Waveform waveform;
 void endRunOnWaveformFailure(int error)
 {
     static char why[400];
-    std::snprintf(why, sizeof why, "--vcd: writing '%s' failed: %s", waveform.path.c_str(), std::strerror(error));
+    std::snprintf(why, sizeof why, "--vcd: writing %s failed: %s", quotedText(waveform.path).c_str(),
+                  std::strerror(error));
     waveform.failureSaid = true;
     throw RunEnded{1, why};
 }
@@ -52,9 +54,9 @@ void endRunOnWaveformFull()
 {
     static char why[400];
     std::snprintf(why, sizeof why,
-                  "--vcd: '%s' reached its limit of %llu bytes (--vcd-max) at %llu ns of virtual time; the run "
+                  "--vcd: %s reached its limit of %llu bytes (--vcd-max) at %llu ns of virtual time; the run "
                   "ends here, the waveform whole up to there",
-                  waveform.path.c_str(), static_cast<unsigned long long>(waveform.maxBytes),
+                  quotedText(waveform.path).c_str(), static_cast<unsigned long long>(waveform.maxBytes),
                   static_cast<unsigned long long>(waveform.writer->lastTimeNs()));
     throw RunEnded{1, why};
 }
@@ -98,7 +100,7 @@ int lineSource(const char* option, const std::optional<std::uint8_t>& byte, bool
         }
         for (const ScriptStep& step : script.steps) {
             if (levels && step.value > 1) {
-                return refuse(std::string(option) + ": " + scriptPath + ": a GATE level is 0 or 1, not "
+                return refuse(std::string(option) + ": " + escapedText(scriptPath) + ": a GATE level is 0 or 1, not "
                               + std::to_string(step.value) + " (at " + std::to_string(step.timeNs) + " ns)");
             }
         }
@@ -252,7 +254,7 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
         file = std::fopen(path.c_str(), "wb");
     }
     if (file == nullptr) {
-        return refuse("--vcd: cannot write '" + path + "': " + std::strerror(errno));
+        return refuse("--vcd: cannot write " + quotedText(path) + ": " + std::strerror(errno));
     }
     // The GTKWave save file goes only beside a regular file named as such:
     // never into /dev beside a device or a link such as /dev/stdout, nor
@@ -263,7 +265,7 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
         std::FILE* save = std::fopen(savePath.c_str(), "wb");
         if (save == nullptr) {
             std::fclose(file);
-            return refuse("--vcd: cannot write '" + savePath + "': " + std::strerror(errno));
+            return refuse("--vcd: cannot write " + quotedText(savePath) + ": " + std::strerror(errno));
         }
         // GTKWave opens the dump named in the save file, so name it whole.
         char* whole = realpath(path.c_str(), nullptr);
@@ -272,7 +274,7 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
         // Its zoom waits for the run's end; till then GTKWave's own.
         if (!writeGtkwaveSave(save, dumpPath, 0) | (std::fclose(save) != 0)) {
             std::fclose(file);
-            return refuse("--vcd: writing '" + savePath + "' failed");
+            return refuse("--vcd: writing " + quotedText(savePath) + " failed");
         }
         waveform.savePath = savePath;
         waveform.dumpPath = dumpPath;
@@ -407,8 +409,8 @@ int finishSimBench(int exitCode)
     waveform.file = nullptr;
     if (!written || error != 0) {
         if (!waveform.failureSaid) {
-            std::fprintf(stderr, "%s: --vcd: writing '%s' failed: %s\n", benchProgram.name,
-                         waveform.path.c_str(), std::strerror(error != 0 ? error : EIO));
+            std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
+                         quotedText(waveform.path).c_str(), std::strerror(error != 0 ? error : EIO));
         }
         return exitCode == 0 ? 1 : exitCode;
     }

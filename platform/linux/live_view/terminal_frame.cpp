@@ -1,20 +1,15 @@
 #include "platform/linux/live_view/terminal_frame.h"
 
 #include "platform/linux/live_view/cp437.h"
+#include "text/number.h"
 
 namespace {
 
+// Every number of an escape sequence is 0 or more.
 void appendNumber(std::string& out, int number)
 {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0) {
-        out += digits[--count];
-    }
+    char digits[longestDecimal];
+    out.append(digits, writeDecimal(digits, static_cast<std::uint64_t>(number)));
 }
 
 // The adapter numbers its colours blue=1, green=2, red=4; the terminal

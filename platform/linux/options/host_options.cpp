@@ -1,12 +1,12 @@
 #include "platform/linux/options/host_options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/board_base.h"
-#include "platform/linux/options/quoted_text.h"
 #include "sim/input_script.h"
+#include "text/duration.h"
+#include "text/escaped.h"
+#include "text/number.h"
 
 std::string hostUsage(const char* programName, bool passesAccepted, const char* arguments,
                       const char* argumentsHelp, bool keyboardDrivesPortA)
@@ -76,24 +76,6 @@ namespace {
 
 constexpr std::uint64_t maxCounterClockHz = 10000000;
 
-bool parseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& value)
-{
-    // strtoull would skip leading white space and take a sign.
-    if (text.empty() || text.front() < '0' || text.front() > '9') {
-        return false;
-    }
-    const std::string copy(text);
-    const bool hex = copy.size() > 2 && copy[0] == '0' && (copy[1] == 'x' || copy[1] == 'X');
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long parsed = std::strtoull(copy.c_str(), &end, hex ? 16 : 10);
-    if (errno != 0 || end != copy.c_str() + copy.size() || parsed > max) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
 // A value that starts with a digit or a sign, after any white space, is
 // meant as a byte; a script named so is given as ./NAME.
 bool looksLikeNumber(std::string_view text)
@@ -131,7 +113,7 @@ bool parseSize(std::string_view text, std::uint64_t& bytes)
         }
     }
     std::uint64_t count = 0;
-    if (!parseUnsigned(text, UINT64_MAX >> shift, count)) {
+    if (!parseNumberIn(text, 0, UINT64_MAX >> shift, count)) {
         return false;
     }
     bytes = count << shift;
@@ -172,7 +154,7 @@ std::string parseFlaky(std::string_view value, std::vector<FlakyPinOption>& flak
     std::string_view rest = value.substr(colon + 1);
     std::uint64_t seed = 1;
     if (const std::size_t second = rest.find(':'); second != std::string_view::npos) {
-        if (!parseUnsigned(rest.substr(second + 1), UINT64_MAX, seed)) {
+        if (!parseNumberIn(rest.substr(second + 1), 0, UINT64_MAX, seed)) {
             return badValue("--flaky", value, expected);
         }
         rest = rest.substr(0, second);
@@ -180,7 +162,7 @@ std::string parseFlaky(std::string_view value, std::vector<FlakyPinOption>& flak
     std::uint64_t oneIn = 0;
     const bool readPin = pin && (*pin < boardLines::digitalOutShift
                                  || (*pin >= boardLines::digitalInShift && *pin < boardLines::counterOutShift));
-    if (!readPin || !rest.starts_with("1/") || !parseUnsigned(rest.substr(2), UINT32_MAX, oneIn) || oneIn == 0) {
+    if (!readPin || !rest.starts_with("1/") || !parseNumberIn(rest.substr(2), 1, UINT32_MAX, oneIn)) {
         return badValue("--flaky", value, expected);
     }
     flaky.push_back(FlakyPinOption{*pin, static_cast<std::uint32_t>(oneIn), seed});
@@ -192,12 +174,12 @@ std::string parseChannelOption(std::string_view option, std::string_view channel
                                HostOptions& o)
 {
     std::uint64_t channel = 0;
-    if (!parseUnsigned(channelText, 2, channel) || channelText.size() != 1) {
+    if (!parseNumberIn(channelText, 0, 2, channel) || channelText.size() != 1) {
         return badValue(option, channelText, "a counter channel, 0, 1 or 2");
     }
     std::uint64_t number = 0;
     if (option == "--clock") {
-        if (!parseUnsigned(value, maxCounterClockHz, number) || number == 0) {
+        if (!parseNumberIn(value, 1, maxCounterClockHz, number)) {
             return badValue(option, value, "a clock rate of 1 to 10000000 Hz");
         }
         o.channelClockHz[channel] = static_cast<std::uint32_t>(number);
@@ -313,7 +295,7 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
             byte.reset();
             script.clear();
             o.portARamp = o.portARamp && !portA;
-            if (parseUnsigned(value, 0xFF, number)) {
+            if (parseNumberIn(value, 0, 0xFF, number)) {
                 byte = static_cast<std::uint8_t>(number);
             } else if (portA && value == "ramp") {
                 o.portARamp = true;
@@ -325,7 +307,7 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
         } else if (option == "--port-b" || option == "--port-c") {
             BreadboardLines& lines = option == "--port-b" ? o.portB : o.portC;
             lines = {};
-            if (parseUnsigned(value, 0xFF, number)) {
+            if (parseNumberIn(value, 0, 0xFF, number)) {
                 lines.byte = static_cast<std::uint8_t>(number);
             } else if (value == "ramp") {
                 lines.ramp = true;
@@ -339,8 +321,8 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
         } else if (option == "--flaky") {
             parsed.error = parseFlaky(value, o.flaky);
         } else if (option == "--until") {
-            if (!parseScriptTime(value, number)) {
-                parsed.error = badValue(option, value, "a time with its unit (150us, 2ms, 10s)");
+            if (parseDuration(value.data(), value.size(), number) != DurationParse::ok) {
+                parsed.error = badValue(option, value, std::string("a time (") + durationExamples + ")");
             } else {
                 o.untilNs = number;
             }
@@ -358,13 +340,13 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
             }
         } else if (option == "--counter-clock") {
             // An 8254 is rated to 10 MHz at most; 0 would be no clock at all.
-            if (parseUnsigned(value, maxCounterClockHz, number) && number > 0) {
+            if (parseNumberIn(value, 1, maxCounterClockHz, number)) {
                 o.counterClockHz = static_cast<std::uint32_t>(number);
             } else {
                 parsed.error = badValue(option, value, "a clock rate of 1 to 10000000 Hz");
             }
         } else if (option == "--passes") {
-            if (parseUnsigned(value, UINT64_MAX - 1, number)) {
+            if (parseNumberIn(value, 0, UINT64_MAX - 1, number)) {
                 o.passes = number;
             } else {
                 parsed.error = badValue(option, value, "a number of passes");

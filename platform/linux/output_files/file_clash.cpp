@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/linux/options/quoted_text.h"
+#include "text/escaped.h"
 
 namespace {
 

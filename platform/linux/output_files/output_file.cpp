@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/bench_program.h"
+#include "text/escaped.h"
 
 void openStandardDescriptors()
 {
@@ -47,7 +48,7 @@ bool prepareOutputFile(const char* option, const std::string& path, OutputFile& 
     }
     struct stat opened {};
     if (file.fd < 0 || fstat(file.fd, &opened) != 0) {
-        std::fprintf(stderr, "%s: %s: cannot write '%s': %s\n", benchProgram.name, option, path.c_str(),
+        std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", benchProgram.name, option, quotedText(path).c_str(),
                      std::strerror(errno));
         abandonOutputFile(file);
         return false;

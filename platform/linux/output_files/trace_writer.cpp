@@ -20,7 +20,7 @@ void TraceWriter::writeOut()
     used_ = 0;
     if (error != 0) {
         failed_ = true;
-        std::snprintf(traceWhat, sizeof traceWhat, "--trace: writing '%s' failed", name_.c_str());
+        std::snprintf(traceWhat, sizeof traceWhat, "--trace: writing %s failed", name_.c_str());
         throw outputFailure(error, traceWhat);
     }
 }

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/run_end/run_end.h"
+#include "text/escaped.h"
+#include "text/number.h"
 
 // The trace's lines ("W 0x307 0x90") gathered in a buffer and written
 // whole, so the file never ends in a torn line from us. The first write
@@ -14,28 +16,20 @@
 class TraceWriter {
 public:
     // `name` is how messages call the file: its path, or "-".
-    TraceWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    TraceWriter(int fd, std::string_view name) : fd_(fd), name_(quotedText(name)) {}
 
     void access(char direction, std::uint16_t address, std::uint8_t byte)
     {
         if (used_ > sizeof buffer_ - lineSize) {
             writeOut();
         }
-        static constexpr char hex[] = "0123456789ABCDEF";
         char* line = buffer_ + used_;
-        line[0] = direction;
-        line[1] = ' ';
-        line[2] = '0';
-        line[3] = 'x';
-        line[4] = hex[(address >> 8) & 0xF];
-        line[5] = hex[(address >> 4) & 0xF];
-        line[6] = hex[address & 0xF];
-        line[7] = ' ';
-        line[8] = '0';
-        line[9] = 'x';
-        line[10] = hex[byte >> 4];
-        line[11] = hex[byte & 0xF];
-        line[12] = '\n';
+        *line++ = direction;
+        *line++ = ' ';
+        line = writeHex(line, address, 3);
+        *line++ = ' ';
+        line = writeHex(line, byte, 2);
+        *line = '\n';
         used_ += lineSize;
     }
 
@@ -46,10 +40,12 @@ public:
         if (used_ > sizeof buffer_ - lineSize - timeSize) {
             writeOut();
         }
-        const int length = std::snprintf(buffer_ + used_, timeSize + 1, "%llu.%09llu ",
-                                         static_cast<unsigned long long>(timeNs / 1000000000),
-                                         static_cast<unsigned long long>(timeNs % 1000000000));
-        used_ += static_cast<std::size_t>(length);
+        char* const start = buffer_ + used_;
+        char* time = writeDecimal(start, timeNs / 1000000000);
+        *time++ = '.';
+        time = writeDecimal(time, timeNs % 1000000000, 9);
+        *time++ = ' ';
+        used_ += static_cast<std::size_t>(time - start);
         access(direction, address, byte);
     }
 
@@ -64,7 +60,7 @@ private:
     static constexpr std::size_t timeSize = 32;  // 20 digits, a point, 9 digits, a space
 
     int fd_;
-    std::string name_;
+    std::string name_;  // quoted, for the error line
     bool failed_ = false;
     std::size_t used_ = 0;
     char buffer_[64 * 1024];

@@ -34,6 +34,7 @@
 #include "platform/signal_status.h"
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
+#include "text/escaped.h"
 
 // The Linux host's start-up for any bench program, in four phases: refuse
 // what cannot run, before any file is emptied; arm the board, the files,
@@ -292,7 +293,7 @@ std::optional<int> arm(Run& run)
     }
     for (OutputFile* file : {&run.trace, &run.screenDump}) {
         if (const int error = startOutputFile(*file); error != 0) {
-            std::fprintf(stderr, "%s: %s: cannot empty '%s': %s\n", name, file->option, file->path.c_str(),
+            std::fprintf(stderr, "%s: %s: cannot empty %s: %s\n", name, file->option, quotedText(file->path).c_str(),
                          std::strerror(error));
             return abandonRun(run, 1);
         }
@@ -375,12 +376,12 @@ int finish(Run& run)
         if (const RunEnded ended = run.traceWriter->finish(); ended.exitCode != 0) {
             exitCode = afterFailure(exitCode, ended);
         }
-        const std::string what = "--trace: writing '" + options.tracePath + "' failed";
+        const std::string what = "--trace: writing " + quotedText(options.tracePath) + " failed";
         exitCode = afterWrite(exitCode, closeOutputFile(run.trace), what.c_str());
     }
     if (run.screenDump.open()) {
         // The file is closed even when the write failed.
-        const std::string what = "--screen-dump: writing '" + options.screenDumpPath + "' failed";
+        const std::string what = "--screen-dump: writing " + quotedText(options.screenDumpPath) + " failed";
         exitCode = afterWrite(exitCode, writeScreenDump(run.screenDump.fd), what.c_str());
         exitCode = afterWrite(exitCode, closeOutputFile(run.screenDump), what.c_str());
     }

@@ -7,7 +7,7 @@
 # With BAREMETAL_TOOLS_OPTIONAL set, a missing tool is a warning and the
 # global property BAREMETAL_TOOLS_MISSING tells the caller to leave the image out.
 function(baremetal_missing what package)
-  set(text "echo-test.iso: ${what} missing: install the Debian package ${package} (apt-get install ${package})")
+  set(text "the bootable images: ${what} missing: install the Debian package ${package} (apt-get install ${package})")
   if(BAREMETAL_TOOLS_OPTIONAL)
     message(WARNING "${text}; the bootable image is left out of this build")
     set_property(GLOBAL PROPERTY BAREMETAL_TOOLS_MISSING TRUE)

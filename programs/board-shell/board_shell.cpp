@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 
 #include "platform/bench_program.h"
@@ -70,12 +71,12 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
     length = 0;
     for (int i = 1; i < argc; ++i) {
         const char* const argument = argv[i];
-        if (sameText(argument, "--keep-going")) {
+        if (std::strcmp(argument, "--keep-going") == 0) {
             options.keepGoing = true;
-        } else if (sameText(argument, "--verbose")) {
+        } else if (std::strcmp(argument, "--verbose") == 0) {
             options.verbose = true;
-        } else if (sameText(argument, "--report")) {
-            if (i + 1 >= argc || !sameText(argv[i + 1], "tap")) {
+        } else if (std::strcmp(argument, "--report") == 0) {
+            if (i + 1 >= argc || std::strcmp(argv[i + 1], "tap") != 0) {
                 std::cerr << "board-shell: --report takes tap\n" << usage;
                 return scriptBad;
             }

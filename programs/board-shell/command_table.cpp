@@ -1,5 +1,7 @@
 #include "programs/board-shell/command_table.h"
 
+#include <cstring>
+
 #include "programs/board-shell/shell_text.h"
 
 const CommandForm commandForms[] = {
@@ -86,7 +88,7 @@ const CommandGroup* groupNamed(const char* word, std::size_t length)
     for (std::size_t f = 0; f < commandFormCount; ++f) {
         if (sameWord(word, length, commandForms[f].pattern)) {
             for (std::size_t g = 0; g < commandGroupCount; ++g) {
-                if (sameText(commandGroups[g].name, commandForms[f].group)) {
+                if (std::strcmp(commandGroups[g].name, commandForms[f].group) == 0) {
                     return &commandGroups[g];
                 }
             }

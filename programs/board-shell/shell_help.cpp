@@ -1,5 +1,7 @@
 #include "programs/board-shell/shell_session.h"
 
+#include <cstring>
+
 namespace {
 
 // Each part fits the bare PC's 25 rows, which keep no scroll-back.
@@ -42,7 +44,7 @@ void ShellSession::printHelp(const Command& command)
     }
     const CommandGroup* group = groupNamed(command.text, command.textLength);
     for (std::size_t f = 0; f < commandFormCount; ++f) {
-        if (sameText(commandForms[f].group, group->name)) {
+        if (std::strcmp(commandForms[f].group, group->name) == 0) {
             out << "  ";
             padded(out, commandForms[f].usage, usageColumn);
             out << ' ' << commandForms[f].does << '\n';

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 
 #include "board/counter_channel.h"
@@ -63,7 +64,7 @@ public:
     // One line typed or piped: parsed and run. An error or a failed
     // expectation is a line (naming `place` when it has a file).
     Outcome runLine(const char* line, std::size_t length, const CommandPlace& place = {});
-    Outcome runLine(const char* line) { return runLine(line, textLength(line)); }
+    Outcome runLine(const char* line) { return runLine(line, std::strlen(line)); }
     // A line refused before it was parsed (too long to read whole).
     Outcome refuseLine(const CommandPlace& place, const char* why);
 

@@ -60,21 +60,3 @@ void TextLine::clear()
     length_ = 0;
     text_[0] = '\0';
 }
-
-std::size_t textLength(const char* text)
-{
-    std::size_t length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    return length;
-}
-
-bool sameText(const char* a, const char* b)
-{
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}

@@ -2,15 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-// The length of a NUL-terminated text; the bare PC has no strlen.
-std::size_t textLength(const char* text);
-
-// Whether two NUL-terminated texts are the same; the bare PC has no strcmp.
-bool sameText(const char* a, const char* b);
-
-// One line of text built in place, for hosts without a heap. What does not
-// fit is cut off; a message is never worth a failure of its own.
+// One line of text built in place, so that a message costs no allocation
+// that could fail. What does not fit is cut off; a message is never worth a
+// failure of its own.
 class TextLine {
 public:
     static constexpr std::size_t capacity = 200;
@@ -21,7 +17,7 @@ public:
     // Control characters shown escaped (text/escaped.h): for file names and
     // words that came from outside.
     TextLine& appendEscaped(const char* text, std::size_t length);
-    TextLine& appendEscaped(const char* text) { return appendEscaped(text, textLength(text)); }
+    TextLine& appendEscaped(const char* text) { return appendEscaped(text, std::strlen(text)); }
     // "0x" and exactly `digits` upper-case hex digits.
     TextLine& appendHex(std::uint32_t value, int digits);
     TextLine& appendDecimal(std::uint64_t value);

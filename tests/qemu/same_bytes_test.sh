@@ -26,10 +26,10 @@ bare /data/sample.txt
 # The bare PC adds its exit status line; everything before it is compared.
 head -c -"$(tail -n 1 "$work/serial" | wc -c)" "$work/serial" >"$work/bare.out"
 check "the exit status line" "same-bytes: exit status 0"$'\r' "$(tail -n 1 "$work/serial")"
+checks=$((checks + 1))
 if ! cmp -s "$work/linux.out" "$work/bare.out"; then
-    echo "FAIL: the bytes differ (Linux left, bare PC right):"
-    diff <(od -An -c "$work/linux.out") <(od -An -c "$work/bare.out") | head -n 20
-    failures=$((failures + 1))
+    mapfile -t differences < <(diff <(od -An -c "$work/linux.out") <(od -An -c "$work/bare.out") | head -n 20)
+    fail "the bytes differ (Linux left, bare PC right)" "${differences[@]}"
 fi
 
 bare "/data/sample.txt write"

@@ -142,10 +142,15 @@ run_command() {  # run_command COMMAND_FILE OUT: the exit status
     kill -INT -- -"$pid" 2>/dev/null
     wait "$pid"
     local status=$?
-    grep -qF -- "$awaited" "$2" || echo "(never printed: $awaited)" >>"$2"
-    # Ctrl-C is the way the page says it ends.
-    [ $status -eq 130 ] && return 0
-    return $status
+    if ! grep -qF -- "$awaited" "$2"; then
+        printf '\n(never printed: %s)\n' "$awaited" >>"$2"
+        return 1
+    fi
+    # Ctrl-C is the way the page says it ends: 130.
+    if [ $status -ne 130 ]; then
+        printf '\n(exit status %s after Ctrl-C, not 130)\n' "$status" >>"$2"
+        return 1
+    fi
 }
 
 is_slow() {  # is_slow COMMAND: boots the bare PC, or measures, or is a benchmark

@@ -107,12 +107,12 @@ check_covered() {  # check_covered WHERE COMMAND FILE WORDS
         file=${files#"$root"/}
     fi
     checks=$((checks + 1))
-    local missing=()
+    local absent=()
     while IFS= read -r word; do
-        grep -qF -- "$word" "$root/$file" || missing+=("$word")
-    done < <(sed 's/; /\n/g' <<<"$words")
-    if [ ${#missing[@]} -ne 0 ]; then
-        fail "$where: $file does not run the equivalent of: $command" "${missing[@]/#/missing: }"
+        grep -qF -- "$word" "$root/$file" || absent+=("$word")
+    done <<<"${words//; /$'\n'}"
+    if [ ${#absent[@]} -ne 0 ]; then
+        fail "$where: $file does not run the equivalent of: $command" "${absent[@]/#/missing: }"
     else
         report covered "$where" "$file"
     fi

@@ -147,19 +147,21 @@ check "svg has two waves" 2 "$(grep -c '<polyline' "$work/echo.svg")"
 python3 "$svg" "$work/echo.vcd" --lines nosuch -o "$work/x.svg" 2>"$work/err"
 check "svg unknown line exits 1" 1 $?
 
-# The README's two commands, run as they stand there, draw the picture it
-# shows.
-readme=$(dirname "$0")/../README.md
-run=$(grep -m1 '^    echo-test --port-a 0x41 --passes 4 --console none --vcd echo.vcd$' "$readme")
-draw=$(grep -m1 -A1 '^    scripts/vcd-to-svg.py echo.vcd ' "$readme" | sed 's/ \\$//' | tr -d '\n')
-check "README has the commands" yes "$([ -n "$run" ] && [ -n "$draw" ] && echo yes)"
+# The test bench page's two commands, run as they stand there, draw the
+# picture it shows.
+page=$(dirname "$0")/../docs/test-bench.md
+run=$(grep -m1 '^\$ echo-test --port-a 0x41 --passes 4 --console none --vcd echo.vcd$' "$page")
+draw=$(grep -m1 -A1 '^\$ scripts/vcd-to-svg.py echo.vcd ' "$page" | sed 's/ \\$//' | tr -d '\n')
+check "the page has the commands" yes "$([ -n "$run" ] && [ -n "$draw" ] && echo yes)"
 rm -f "$work/echo.vcd" "$work/echo.svg"
 (
     cd "$work" || exit 1
-    eval "\"$prog\" ${run#    echo-test }" && eval "python3 \"$svg\" ${draw#    scripts/vcd-to-svg.py }"
+    # Without them, echo-test with no options would run for ever.
+    [ -n "$run" ] && [ -n "$draw" ] || exit 1
+    eval "\"$prog\" ${run#\$ echo-test }" && eval "python3 \"$svg\" ${draw#\$ scripts/vcd-to-svg.py }"
 )
-check "README's commands run" 0 $?
-check "README's commands draw docs/echo-first-passes.svg" same \
+check "the page's commands run" 0 $?
+check "the page's commands draw docs/echo-first-passes.svg" same \
     "$(cmp -s "$work/echo.svg" "$(dirname "$0")/../docs/echo-first-passes.svg" && echo same)"
 check "ticks at round times" "0 ns 1 us 2 us 3 us 4 us 5 us 6 us 7 us 8 us 9 us 10 us 11 us 12 us" \
     "$(grep -o '>[0-9.]* [nu]*s<' "$work/echo.svg" | tr -d '<>' | paste -sd' ')"

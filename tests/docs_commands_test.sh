@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Every command the README and docs/*.md show is run here, or found in the
+# test that runs it. A command is a line starting with "$ " inside a ```sh
+# block (continued while it ends in "\"); the lines under it up to the next
+# command are output it shows, each of which must come out of it as a whole
+# line ("..." stands for lines left out). A command runs in a scratch
+# folder holding links to the tree's top folders and "build" linking to the
+# build folder given, with build/platform/linux on PATH, under bash -e, and
+# must exit 0. The console ends its lines in CR LF; the CRs are dropped.
+# usage: tests/docs_commands_test.sh REPOSITORY_ROOT BUILD_DIR quick|slow
+#   quick: the commands that need no QEMU, and the table of covered ones;
+#   slow:  the commands that boot the bare PC in QEMU, the measurements and
+#          the benchmarks (minutes).
+set -u
+root=$(cd "${1:?repository root}" && pwd)
+build=$(cd "${2:?build folder}" && pwd)
+mode=${3:?quick or slow}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/lib.sh
+source "$root/tests/lib.sh"
+
+# Commands that need what no test machine has (root, the bench's own
+# hardware, a USB stick) or that are a long run of their own, each with the
+# test file that runs it or its equivalent, and the words that file must
+# hold: COMMAND (its lines joined, runs of spaces as one), then TAB, FILE
+# (a "*" searches tests/), TAB, WORDS ("; " between several).
+covered=$(cat <<'EOF'
+$ ./test.sh           # installs what is missing, builds, runs every test	test.sh	cmake --build build; ctest --test-dir build
+$ sudo build/platform/linux/echo-test --board direct	tests/kernel/direct_ports_test.sh	/echo-test --board direct
+$ sudo setcap cap_sys_rawio+ep build/platform/linux/echo-test    # or once, and run it without sudo	tests/kernel/direct_ports_test.sh	--keep-rawio "${direct[@]}"
+$ sudo build/platform/linux/echo-test --board direct --base 0x280	tests/kernel/direct_ports_test.sh	"${direct[@]}" --base 0x280
+$ sudo build/platform/linux/echo-test --board direct                 # the board at 0x300	tests/kernel/direct_ports_test.sh	/echo-test --board direct
+$ sudo build/platform/linux/board-shell --board direct --base 0x280  # the board at 0x280	tests/kernel/direct_ports_test.sh	--base 0x280; /port-grant-probe 0x280
+$ sudo dd if=build/platform/baremetal/echo-test.iso of=/dev/sdX bs=4M conv=fsync status=progress	tests/qemu/timed_run_test.sh	--image "$IMAGE_DIR/echo-test.iso"
+$ mcopy -i "$(platform/baremetal/files-partition.sh build/platform/baremetal/bench.img)" my-procedure ::procedures/	tests/qemu/bench_image_test.sh	platform/baremetal/files-partition.sh" "$work/bench.img"); mcopy -i "$partition"
+$ stty -F /dev/ttyUSB0 115200 cs8 -parenb -cstopb raw	tests/qemu/bench_program_run_test.sh	--serial-in "$work/com1.in"
+$ while IFS= read -r line; do printf '%s\r' "$line"; sleep 0.3; done < programs/board-shell/procedures/loopback-dio > /dev/ttyUSB0	tests/qemu/bench_program_run_test.sh	--serial-in "$work/com1.in"
+$ cmake -S . -B build -DBENCH_PROGRAM_DIRS=$HOME/bench/blink	*	-DBENCH_PROGRAM_DIRS=
+EOF
+)
+
+# Commands that run until stopped: the output awaited before Ctrl-C, which
+# must then end them with 130.
+stopped_after() {  # stopped_after COMMAND: prints the awaited output, or nothing
+    case $1 in
+    '$ ./run.sh'*) echo 'START:' ;;
+    esac
+}
+
+# What a command needs that another branch of this round brings: named
+# beside its failure, so that the failure is read for what it is.
+pending_note() {  # pending_note COMMAND
+    case $1 in
+    *programs/*) echo " (needs the programs/ layout, from the programs branch)" ;;
+    *--console\ raw*) echo " (needs --console raw, from the linux-rooms branch)" ;;
+    *BENCH_PROGRAM_DIRS*) echo " (needs -DBENCH_PROGRAM_DIRS, from the programs branch)" ;;
+    *soak-dio*) echo " (soak-dio is made by the command before)" ;;
+    esac
+}
+
+# The commands of every page, one record each in $work/commands/N.cmd with
+# its shown output in N.out and its place in N.where.
+mkdir "$work/commands"
+awk -v dir="$work/commands" '
+    function flush() { if (n) { close(cmd); close(out) } }
+    FNR == 1 { fence = 0 }
+    /^ *```/ {
+        if (!fence) { fence = ($0 ~ /^ *```sh *$/) ? 1 : 2; match($0, /^ */); indent = RLENGTH; next }
+        fence = 0; continuing = 0; next
+    }
+    fence == 1 {
+        line = substr($0, indent + 1)
+        if (continuing) { printf "%s\n", line > cmd }
+        else if (line ~ /^\$ /) {
+            flush(); n++
+            cmd = dir "/" n ".cmd"; out = dir "/" n ".out"
+            printf "%s:%d\n", FILENAME, FNR > (dir "/" n ".where"); close(dir "/" n ".where")
+            printf "%s\n", substr(line, 3) > cmd; printf "" > out
+        } else if (n && line != "...") { printf "%s\n", line > out }
+        continuing = (line ~ /\\$/)
+    }
+    END { flush() }
+' "$root/README.md" "$root"/docs/*.md
+
+# The scratch folder: the tree's top folders, and build.
+mkdir "$work/run"
+for entry in "$root"/*; do
+    [ "$(basename "$entry")" = build ] || ln -s "$entry" "$work/run/$(basename "$entry")"
+done
+ln -s "$build" "$work/run/build"
+export PATH=$build/platform/linux:$PATH
+
+# One line per command in the report: what was done with it.
+report() { printf '%-8s %s  %s\n' "$1" "$2" "$3"; }
+
+# The file a covered command names holds every word given.
+check_covered() {  # check_covered WHERE COMMAND FILE WORDS
+    local where=$1 command=$2 file=$3 words=$4 word files
+    if [ "$file" = '*' ]; then
+        files=$(grep -rlF -- "${words%%; *}" "$root/tests" | grep -v docs_commands_test.sh | head -n 1)
+        [ -n "$files" ] || {
+            fail "$where: no test under tests/ runs: $command$(pending_note "$command")" \
+                "looked for a file holding: ${words%%; *}"
+            return
+        }
+        file=${files#"$root"/}
+    fi
+    checks=$((checks + 1))
+    local absent=()
+    while IFS= read -r word; do
+        grep -qF -- "$word" "$root/$file" || absent+=("$word")
+    done <<<"${words//; /$'\n'}"
+    if [ ${#absent[@]} -ne 0 ]; then
+        fail "$where: $file does not run the equivalent of: $command" "${absent[@]/#/missing: }"
+    else
+        report covered "$where" "$file"
+    fi
+}
+
+# Runs one command in the scratch folder, its output (both streams) into OUT.
+run_command() {  # run_command COMMAND_FILE OUT: the exit status
+    local awaited started
+    awaited=$(stopped_after "\$ $(head -n 1 "$1")")
+    if [ -z "$awaited" ]; then
+        (cd "$work/run" && timeout 1200 bash -e "$1" </dev/null 2>&1 | tr -d '\r' >"$2"; exit "${PIPESTATUS[0]}")
+        return
+    fi
+    # run.sh builds its own tree beside the sources, so it runs there; in a
+    # process group of its own, where Ctrl-C is not ignored.
+    set -m
+    (cd "$root" && exec bash "$1" </dev/null >"$2" 2>&1) &
+    local pid=$!
+    set +m
+    started=$SECONDS
+    until grep -qF -- "$awaited" "$2" 2>/dev/null; do
+        if ! kill -0 "$pid" 2>/dev/null || [ $((SECONDS - started)) -ge 1200 ]; then
+            break
+        fi
+        sleep 0.2
+    done
+    kill -INT -- -"$pid" 2>/dev/null
+    wait "$pid"
+    local status=$?
+    if ! grep -qF -- "$awaited" "$2"; then
+        printf '\n(never printed: %s)\n' "$awaited" >>"$2"
+        return 1
+    fi
+    # Ctrl-C is the way the page says it ends: 130.
+    if [ $status -ne 130 ]; then
+        printf '\n(exit status %s after Ctrl-C, not 130)\n' "$status" >>"$2"
+        return 1
+    fi
+}
+
+is_slow() {  # is_slow COMMAND: boots the bare PC, or measures, or is a benchmark
+    [[ $1 == *scripts/run-qemu.sh* || -n $(measured_line "$1") || $1 == *build/bench/* ]]
+}
+
+# A measurement ends with its verdict line and fails when it misses its
+# goal, which depends on the machine: that line must come, whatever the
+# exit status.
+measured_line() {  # measured_line COMMAND: the pattern of its verdict line, or nothing
+    case $1 in
+    *--target\ bare_pass_instructions) echo '^echo pass: [0-9]+ instructions' ;;
+    *--target\ boot_to_start) echo '^boot to START: [0-9]+ ms, fastest of' ;;
+    *--target\ uefi_pass_rate) echo '^UEFI framebuffer against BIOS text mode: [0-9.]+x' ;;
+    esac
+}
+
+# A command as the table names it: its lines joined, runs of spaces as one.
+key() { sed 's/\\$//' "$1" | paste -sd ' ' | tr -s ' '; }
+covered=$(awk -F '\t' -v OFS='\t' '{ gsub(/  +/, " ", $1); print }' <<<"$covered")
+
+count=$(find "$work/commands" -name '*.cmd' | wc -l)
+[ "$count" -gt 0 ] || fail "no command found in the pages"
+for ((i = 1; i <= count; ++i)); do
+    printf '$ %s\n' "$(key "$work/commands/$i.cmd")"
+done >"$work/keys"
+for ((i = 1; i <= count; ++i)); do
+    where=$(cat "$work/commands/$i.where")
+    where=${where#"$root"/}
+    command=$(sed -n "${i}p" "$work/keys")
+    command=${command#\$ }
+    row=$(c="\$ $command" awk -F '\t' '$1 == ENVIRON["c"]' <<<"$covered")
+    if [ -n "$row" ]; then
+        [ "$mode" = quick ] && check_covered "$where" "$command" "$(cut -f 2 <<<"$row")" "$(cut -f 3 <<<"$row")"
+        continue
+    fi
+    if is_slow "$command"; then
+        [ "$mode" = slow ] || continue
+        # A window needs a display: the same run without one, for its
+        # usual two seconds.
+        sed -i 's/ --window\b/ --no-display/' "$work/commands/$i.cmd"
+    else
+        [ "$mode" = quick ] || continue
+    fi
+    checks=$((checks + 1))
+    started=$SECONDS
+    run_command "$work/commands/$i.cmd" "$work/commands/$i.got"
+    status=$?
+    took="$((SECONDS - started)) s"
+    verdict=$(measured_line "$command")
+    if [ -n "$verdict" ]; then
+        if grep -qE -- "$verdict" "$work/commands/$i.got"; then
+            report measured "$where" "$(grep -E -- "$verdict" "$work/commands/$i.got" | head -n 1) ($took)"
+        else
+            fail "$where: no verdict line ($verdict) from: $command" "$(tail -n 5 "$work/commands/$i.got" | cut -c 1-200)"
+        fi
+        continue
+    fi
+    if [ $status -ne 0 ]; then
+        fail "$where: exit status $status: $command$(pending_note "$command")" \
+            "$(tail -n 5 "$work/commands/$i.got" | cut -c 1-200)"
+        continue
+    fi
+    missing=0
+    while IFS= read -r shown; do
+        checks=$((checks + 1))
+        if ! grep -qxF -- "$shown" "$work/commands/$i.got"; then
+            fail "$where: the page shows a line that did not come: $command" "shown: $shown" \
+                "came:  $(head -n 3 "$work/commands/$i.got" | cut -c 1-200 | paste -sd '|')"
+            missing=1
+        fi
+    done <"$work/commands/$i.out"
+    [ $missing -eq 0 ] && report ran "$where" "$command ($took)"
+done
+
+# Every row of the table is a command a page still shows.
+if [ "$mode" = quick ]; then
+    while IFS=$'\t' read -r command _; do
+        checks=$((checks + 1))
+        grep -qxF -- "$command" "$work/keys" || fail "the table names a command no page shows: $command"
+    done <<<"$covered"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "docs commands ($mode): $failures of $checks checks failed"
+    exit 1
+fi
+echo "docs commands ($mode): $checks checks passed"

@@ -62,5 +62,7 @@ fi
 echo "shell_parser_fuzz: $(tail -n 1 build-fuzz/shell-fuzz.log)"
 
 # Last, so its closing line is the run's summary.
-stage "the whole suite" build/ctest.log ctest --test-dir build --output-on-failure -j"$jobs"
+# The measurements the pages show are left out: many minutes, and on
+# demand (ctest --test-dir build -L measure).
+stage "the whole suite" build/ctest.log ctest --test-dir build --output-on-failure -j"$jobs" -LE measure
 echo "the whole suite: $(passed build/ctest.log)"

@@ -7,14 +7,14 @@
 # folder holding links to the tree's top folders and "build" linking to the
 # build folder given, with build/platform/linux on PATH, under bash -e, and
 # must exit 0. The console ends its lines in CR LF; the CRs are dropped.
-# usage: tests/docs_commands_test.sh REPOSITORY_ROOT BUILD_DIR quick|slow
-#   quick: the commands that need no QEMU, and the table of covered ones;
-#   slow:  the commands that boot the bare PC in QEMU, the measurements and
-#          the benchmarks (minutes).
+# usage: tests/docs_commands_test.sh REPOSITORY_ROOT BUILD_DIR quick|slow|measure
+#   quick:   the commands that need no QEMU, and the table of covered ones;
+#   slow:    the commands that boot the bare PC in QEMU;
+#   measure: the measurements and the benchmarks (many minutes, on demand).
 set -u
 root=$(cd "${1:?repository root}" && pwd)
 build=$(cd "${2:?build folder}" && pwd)
-mode=${3:?quick or slow}
+mode=${3:?quick, slow or measure}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/lib.sh
@@ -45,17 +45,6 @@ EOF
 stopped_after() {  # stopped_after COMMAND: prints the awaited output, or nothing
     case $1 in
     '$ ./run.sh'*) echo 'START:' ;;
-    esac
-}
-
-# What a command needs that another branch of this round brings: named
-# beside its failure, so that the failure is read for what it is.
-pending_note() {  # pending_note COMMAND
-    case $1 in
-    *programs/*) echo " (needs the programs/ layout, from the programs branch)" ;;
-    *--console\ raw*) echo " (needs --console raw, from the linux-rooms branch)" ;;
-    *BENCH_PROGRAM_DIRS*) echo " (needs -DBENCH_PROGRAM_DIRS, from the programs branch)" ;;
-    *soak-dio*) echo " (soak-dio is made by the command before)" ;;
     esac
 }
 
@@ -100,7 +89,7 @@ check_covered() {  # check_covered WHERE COMMAND FILE WORDS
     if [ "$file" = '*' ]; then
         files=$(grep -rlF -- "${words%%; *}" "$root/tests" | grep -v docs_commands_test.sh | head -n 1)
         [ -n "$files" ] || {
-            fail "$where: no test under tests/ runs: $command$(pending_note "$command")" \
+            fail "$where: no test under tests/ runs: $command" \
                 "looked for a file holding: ${words%%; *}"
             return
         }
@@ -153,8 +142,14 @@ run_command() {  # run_command COMMAND_FILE OUT: the exit status
     fi
 }
 
-is_slow() {  # is_slow COMMAND: boots the bare PC, or measures, or is a benchmark
-    [[ $1 == *scripts/run-qemu.sh* || -n $(measured_line "$1") || $1 == *build/bench/* ]]
+mode_of() {  # mode_of COMMAND: the mode that runs it
+    if [[ -n $(measured_line "$1") || $1 == *build/bench/* ]]; then
+        echo measure
+    elif [[ $1 == *scripts/run-qemu.sh* ]]; then
+        echo slow
+    else
+        echo quick
+    fi
 }
 
 # A measurement ends with its verdict line and fails when it misses its
@@ -187,14 +182,10 @@ for ((i = 1; i <= count; ++i)); do
         [ "$mode" = quick ] && check_covered "$where" "$command" "$(cut -f 2 <<<"$row")" "$(cut -f 3 <<<"$row")"
         continue
     fi
-    if is_slow "$command"; then
-        [ "$mode" = slow ] || continue
-        # A window needs a display: the same run without one, for its
-        # usual two seconds.
-        sed -i 's/ --window\b/ --no-display/' "$work/commands/$i.cmd"
-    else
-        [ "$mode" = quick ] || continue
-    fi
+    [ "$(mode_of "$command")" = "$mode" ] || continue
+    # A window needs a display: the same run without one, for its usual two
+    # seconds.
+    sed -i 's/ --window\b/ --no-display/' "$work/commands/$i.cmd"
     checks=$((checks + 1))
     started=$SECONDS
     run_command "$work/commands/$i.cmd" "$work/commands/$i.got"
@@ -210,7 +201,7 @@ for ((i = 1; i <= count; ++i)); do
         continue
     fi
     if [ $status -ne 0 ]; then
-        fail "$where: exit status $status: $command$(pending_note "$command")" \
+        fail "$where: exit status $status: $command" \
             "$(tail -n 5 "$work/commands/$i.got" | cut -c 1-200)"
         continue
     fi

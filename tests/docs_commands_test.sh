@@ -36,7 +36,7 @@ $ sudo dd if=build/platform/baremetal/echo-test.iso of=/dev/sdX bs=4M conv=fsync
 $ mcopy -i "$(platform/baremetal/files-partition.sh build/platform/baremetal/bench.img)" my-procedure ::procedures/	tests/qemu/bench_image_test.sh	platform/baremetal/files-partition.sh" "$work/bench.img"); mcopy -i "$partition"
 $ stty -F /dev/ttyUSB0 115200 cs8 -parenb -cstopb raw	tests/qemu/bench_program_run_test.sh	--serial-in "$work/com1.in"
 $ while IFS= read -r line; do printf '%s\r' "$line"; sleep 0.3; done < programs/board-shell/procedures/loopback-dio > /dev/ttyUSB0	tests/qemu/bench_program_run_test.sh	--serial-in "$work/com1.in"
-$ cmake -S . -B build -DBENCH_PROGRAM_DIRS=$HOME/bench/blink	*	-DBENCH_PROGRAM_DIRS=
+$ cmake -S . -B build -DBENCH_PROGRAM_DIRS=~/bench/blink	tests/program_folders_test.sh	configure '~/bench/blink'
 EOF
 )
 

@@ -89,16 +89,17 @@ check "SIGTERM vcd ends with a time" 1 "$(tail -n1 "$work/term.vcd" | grep -c '^
 check "SIGTERM vcd readable" 0 "$(sigrok-cli -I vcd:downsample=1000000 -i "$work/term.vcd" -O null >/dev/null 2>&1; echo $?)"
 check "SIGTERM: the save file zoomed to the run" 1 "$(grep -c '^\*-[0-9.]* -1$' "$work/term.vcd.gtkw")"
 # The save file is written again at the end, with the zoom: when that
-# fails, one line says so.
-"$prog" --port-a 0x41 --console none --vcd "$work/lost.vcd" 2>"$work/err" &
+# fails, one line says so, the name's ESC shown, not sent.
+lost=$work/lost$'\e'.vcd
+"$prog" --port-a 0x41 --console none --vcd "$lost" 2>"$work/err" &
 pid=$!
-written "$work/lost.vcd"
-rm "$work/lost.vcd.gtkw"
-mkdir "$work/lost.vcd.gtkw"
+written "$lost"
+rm "$lost.gtkw"
+mkdir "$lost.gtkw"
 kill -TERM $pid
 wait $pid
 check "save file lost: SIGTERM's exit all the same" 143 $?
-check "save file lost: one line" "echo-test: --vcd: writing '$work/lost.vcd.gtkw' failed: Is a directory" "$(cat "$work/err")"
+check "save file lost: one line" "echo-test: --vcd: writing '$work/lost\x1B.vcd.gtkw' failed: Is a directory" "$(cat "$work/err")"
 
 # A full disk: the first failed write ends even an endless run, one line
 # with the reason, exit 1.

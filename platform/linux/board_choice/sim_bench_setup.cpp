@@ -301,8 +301,8 @@ bool rewriteSaveFile(std::uint64_t endNs)
     std::FILE* save = std::fopen(waveform.savePath.c_str(), "wb");
     const bool written = save != nullptr && writeGtkwaveSave(save, waveform.dumpPath, endNs) && std::fflush(save) == 0;
     if (save == nullptr || (std::fclose(save) != 0) | !written) {
-        std::fprintf(stderr, "%s: --vcd: writing '%s' failed: %s\n", program_invocation_short_name,
-                     waveform.savePath.c_str(), std::strerror(errno != 0 ? errno : EIO));
+        std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
+                     quotedText(waveform.savePath).c_str(), std::strerror(errno != 0 ? errno : EIO));
         return false;
     }
     return true;

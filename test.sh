@@ -63,6 +63,8 @@ echo "shell_parser_fuzz: $(tail -n 1 build-fuzz/shell-fuzz.log)"
 
 # Last, so its closing line is the run's summary.
 # The measurements the pages show are left out: many minutes, and on
-# demand (ctest --test-dir build -L measure).
-stage "the whole suite" build/ctest.log ctest --test-dir build --output-on-failure -j"$jobs" -LE measure
+# demand (ctest --test-dir build -L measure). Two tests a core: many of
+# them wait on a guest or a terminal most of the time, and every verdict
+# holds on a busy machine (tests/stress_suite.sh).
+stage "the whole suite" build/ctest.log ctest --test-dir build --output-on-failure -j$((jobs * 2)) -LE measure
 echo "the whole suite: $(passed build/ctest.log)"

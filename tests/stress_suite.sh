@@ -42,7 +42,7 @@ fi
 echo "the suite at -j4 beside $what; load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 started=$SECONDS
 status=0
-ctest --test-dir build -j4 --output-on-failure "$@" >"$log" 2>&1 || status=$?
+ctest --test-dir build -j4 --output-on-failure -LE measure "$@" >"$log" 2>&1 || status=$?
 # The load average a minute before the end, while the load still ran.
 echo "load average near the end: $(cut -d ' ' -f 1-3 /proc/loadavg); took $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
 if [ "$status" -ne 0 ]; then

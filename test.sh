@@ -37,29 +37,34 @@ stage "the tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-as
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu
 echo "under ASan and UBSan: $(passed build-asan/ctest.log)"
 
-# The console under libFuzzer for 20 s, from the seeds kept in the repository;
-# what it finds on the way stays in build-fuzz.
+# The console and board-shell's script check under libFuzzer.
 stage "configuring build-fuzz/" build-fuzz/configure.log cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
 stage "building build-fuzz/" build-fuzz/build.log cmake --build build-fuzz -j"$jobs"
-mkdir -p build-fuzz/corpus
-if ! timeout 120 build-fuzz/text_console_fuzz -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ \
-    build-fuzz/corpus fuzz/corpus/text_console 2>build-fuzz/fuzz.log; then
-    tail -n 40 build-fuzz/fuzz.log
-    echo "text_console_fuzz failed; the input that did it is build-fuzz/crash-*" >&2
-    exit 1
-fi
-echo "text_console_fuzz: $(tail -n 1 build-fuzz/fuzz.log)"
-
-# board-shell's script check under libFuzzer for 20 s, seeded with the
-# procedures and the kept seeds.
-mkdir -p build-fuzz/shell-corpus
-if ! timeout 120 build-fuzz/shell_parser_fuzz -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ \
-    build-fuzz/shell-corpus programs/board-shell/procedures fuzz/corpus/shell_parser 2>build-fuzz/shell-fuzz.log; then
-    tail -n 40 build-fuzz/shell-fuzz.log
-    echo "shell_parser_fuzz failed; the input that did it is build-fuzz/crash-*" >&2
-    exit 1
-fi
-echo "shell_parser_fuzz: $(tail -n 1 build-fuzz/shell-fuzz.log)"
+# Each fuzzer for 20 s, both at once, one a core: the console from the
+# seeds kept in the repository, board-shell's script check from the
+# procedures and the kept seeds. What they find on the way stays in
+# build-fuzz.
+fuzz() {  # fuzz NAME LOG CORPUS...
+    local name=$1 log=$2
+    shift 2
+    timeout 120 "build-fuzz/$name" -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ "$@" 2>"$log"
+}
+mkdir -p build-fuzz/corpus build-fuzz/shell-corpus
+fuzz text_console_fuzz build-fuzz/fuzz.log build-fuzz/corpus fuzz/corpus/text_console &
+console_fuzz=$!
+fuzz shell_parser_fuzz build-fuzz/shell-fuzz.log build-fuzz/shell-corpus programs/board-shell/procedures \
+    fuzz/corpus/shell_parser &
+shell_fuzz=$!
+for run in "text_console_fuzz $console_fuzz build-fuzz/fuzz.log" "shell_parser_fuzz $shell_fuzz build-fuzz/shell-fuzz.log"; do
+    read -r name pid log <<<"$run"
+    if ! wait "$pid"; then
+        kill "$console_fuzz" "$shell_fuzz" 2>/dev/null || true
+        tail -n 40 "$log"
+        echo "$name failed; the input that did it is build-fuzz/crash-*" >&2
+        exit 1
+    fi
+    echo "$name: $(tail -n 1 "$log")"
+done
 
 # Last, so its closing line is the run's summary.
 # The measurements the pages show are left out: many minutes, and on

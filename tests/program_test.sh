@@ -121,7 +121,10 @@ os.close(w)
 taken = 0
 while taken < 5000:
     taken += len(os.read(r, 5000 - taken))
-time.sleep(0.3)  # the pipe fills and the program waits on it
+# Until the pipe is full and the program waits in its write.
+wchan = f"/proc/{run.pid}/wchan"
+while run.poll() is None and not open(wchan).read().endswith("pipe_write"):
+    time.sleep(0.01)
 pending = struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, b"\0\0\0\0"))[0]
 os.close(r)
 status = run.wait(timeout=120)

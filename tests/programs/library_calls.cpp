@@ -20,7 +20,8 @@
 // kernel, run the same on every host. It pulls in <thread>, <filesystem>,
 // <random> and <chrono>, so its image is as large as a real program's.
 // argv[1] chooses the case:
-//   throw              exceptions thrown and caught, one line each
+//   throw              exceptions thrown and caught, one line each (also
+//                      with no argument, as its ISO starts it)
 //   uncaught           an exception nobody catches
 //   memory [FILE]      memory freed and taken again, in loops; FILE read twice
 //   sleep              each way to sleep, and whether it waited long enough
@@ -183,7 +184,7 @@ int sleepCases()
 int runLibraryCalls(int argc, char** argv, char**)
 {
     const std::string_view what = argc > 1 ? argv[1] : "";
-    if (what == "throw") {
+    if (what == "throw" || argc < 2) {
         return throwCases();
     }
     if (what == "uncaught") {

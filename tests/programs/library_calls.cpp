@@ -116,6 +116,41 @@ int memoryCases(int argc, char** argv)
         }
     }
     std::cout << "12 blocks of 1 MiB taken and freed: 40 times\n";
+    // Large blocks grown and shrunk by realloc, which remaps them: their
+    // bytes stay, whether moved or grown in place.
+    for (int round = 0; round < 40; ++round) {
+        auto* block = static_cast<unsigned char*>(std::malloc(mebibyte));
+        void* between = std::malloc(mebibyte);
+        if (block == nullptr || between == nullptr) {
+            std::cout << "realloc: no first block in round " << round << '\n';
+            return 1;
+        }
+        for (std::size_t i = 0; i < mebibyte; ++i) {
+            block[i] = static_cast<unsigned char>(i * 7 + round);
+        }
+        // Freed every other round: the block grows in place where it can.
+        if (round % 2 == 0) {
+            std::free(between);
+            between = nullptr;
+        }
+        for (std::size_t size : {3 * mebibyte, 2 * mebibyte, 5 * mebibyte}) {
+            auto* grown = static_cast<unsigned char*>(std::realloc(block, size));
+            if (grown == nullptr) {
+                std::cout << "realloc to " << size << " failed in round " << round << '\n';
+                return 1;
+            }
+            block = grown;
+            for (std::size_t i = 0; i < mebibyte; ++i) {
+                if (block[i] != static_cast<unsigned char>(i * 7 + round)) {
+                    std::cout << "realloc to " << size << " lost byte " << i << " in round " << round << '\n';
+                    return 1;
+                }
+            }
+        }
+        std::free(between);
+        std::free(block);
+    }
+    std::cout << "realloc of 1 MiB to 3, 2 and 5 MiB: bytes kept, 40 times\n";
     std::size_t total = 0;
     for (int i = 0; i < 100; ++i) {
         std::string text(700 * 1024, static_cast<char>('a' + i % 26));

@@ -5,7 +5,7 @@
 # thrown and caught or not, memory freed and taken again far beyond the
 # machine's 32 MiB, and each way to sleep; Ctrl-C ends a sleep; the exit
 # status line stands on its own line, on the screen and COM1, painted
-# before the halt under UEFI.
+# before the halt under UEFI. Its ISO boots it stripped.
 # usage: library_calls_test.sh CASE   (CASE: see the case statement below)
 # Needs LIBRARY_CALLS (the Linux program).
 # shellcheck source=tests/qemu/qemu_test_lib.sh
@@ -134,6 +134,19 @@ uefi)
     # GRUB's last line on COM1 ends in its colour codes and no line feed.
     check "COM1's last two lines" "$(tail -n 2 "$work/linux.out" | paste -sd '|')" \
         "$(serial_lines | tail -n 2 | sed 's/^.*\x1b\[[0-9;]*m//' | paste -sd '|')"
+    ;;
+iso-stripped)
+    # The ISO boots the ELF without symbols or debug information (a quicker
+    # boot), its loaded segments those of the ELF gdb reads beside it.
+    xorriso -osirrox on -indev "$IMAGE_DIR/library-calls.iso" -extract /boot/library-calls.elf "$work/booted.elf" \
+        >"$work/xorriso.log" 2>&1
+    check "xorriso exit status" 0 $?
+    check "sections with symbols or debug information" "" \
+        "$(readelf -SW "$work/booted.elf" | grep -oE '\.(symtab|strtab|debug_[a-z_]+)' | sort -u | paste -sd ' ')"
+    check "the same loaded segments" "$(readelf -lW "$IMAGE_DIR/library-calls.elf" | grep -E '^ +(LOAD|GNU_EH_FRAME|TLS)')" \
+        "$(readelf -lW "$work/booted.elf" | grep -E '^ +(LOAD|GNU_EH_FRAME|TLS)')"
+    check "the debug ELF keeps them" yes \
+        "$(readelf -SW "$IMAGE_DIR/library-calls.elf" | grep -q '\.debug_info' && echo yes || echo no)"
     ;;
 *)
     echo "unknown case $1" >&2

@@ -135,6 +135,19 @@ uefi)
     check "COM1's last two lines" "$(tail -n 2 "$work/linux.out" | paste -sd '|')" \
         "$(serial_lines | tail -n 2 | sed 's/^.*\x1b\[[0-9;]*m//' | paste -sd '|')"
     ;;
+eh-frame)
+    # In every image the unwinder's table is there and the end of .eh_frame
+    # (crtend.o's __FRAME_END__, four zero bytes) is its last word, after
+    # the libraries' frames: any image's exceptions find every frame.
+    for elf in "$IMAGE_DIR"/*.elf; do
+        name=$(basename "$elf")
+        check "$name: PT_GNU_EH_FRAME" 1 "$(readelf -lW "$elf" | grep -c '^ *GNU_EH_FRAME ')"
+        section_end=$(readelf -SW "$elf" | sed 's/^ *\[ *[0-9]*\]//' |
+            awk '$1 == ".eh_frame" { printf "%d", strtonum("0x" $3) + strtonum("0x" $5) }')
+        frame_end=$(nm "$elf" | awk '$3 == "__FRAME_END__" { printf "%d", strtonum("0x" $1) + 4 }')
+        check "$name: __FRAME_END__ ends .eh_frame" "$section_end" "$frame_end"
+    done
+    ;;
 iso-stripped)
     # The ISO boots the ELF without symbols or debug information (a quicker
     # boot), its loaded segments those of the ELF gdb reads beside it.

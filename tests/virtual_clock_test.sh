@@ -38,5 +38,13 @@ check "--until in a sleep: the waveform's end" "#1000000000" "$(grep '^#' until.
 out0=$(awk '$1 == "$var" && $5 == "out0" { print $4 }' until.vcd)
 check "--until in a sleep: OUT0's pulses" 20 "$(grep -c "^0$out0\$" until.vcd)"
 
+# A wait too long for the nanoseconds to count lasts to --until, as any
+# long wait does; a short one ends by itself.
+"$prog" --console raw --until 1s wait 18446744073709552 >huge.out
+check "a huge wait: exit status" 0 $?
+check "a huge wait: the lines" "waiting 18446744073709552 us" "$(tr -d '\r' <huge.out)"
+"$prog" --console raw --until 1s wait 1500 >short.out
+check "a short wait: the lines" "waiting 1500 us|waited" "$(tr -d '\r' <short.out | paste -sd '|')"
+
 echo "$checks checks, $failures failures"
 [ "$failures" -eq 0 ]

@@ -2,8 +2,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <iomanip>
 #include <iostream>
@@ -26,8 +28,23 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std
 // std::this_thread::sleep_for and the C library's sleeps wait, timed with
 // steady_clock; then the calendar. On the simulated board every line is
 // the same on every run.
-int runVirtualClock(int, char**, char**)
+// "wait US" instead waits US microseconds with waitMicroseconds, between
+// two lines: a wait too long for the clock's nanoseconds must not end at
+// once.
+int runVirtualClock(int argc, char** argv, char**)
 {
+    if (argc == 3 && std::strcmp(argv[1], "wait") == 0) {
+        std::uint64_t microseconds = 0;
+        const char* end = argv[2] + std::strlen(argv[2]);
+        if (std::from_chars(argv[2], end, microseconds).ptr != end) {
+            std::cout << "usage: virtual-clock [wait MICROSECONDS]\n";
+            return 2;
+        }
+        std::cout << "waiting " << microseconds << " us" << std::endl;
+        waitMicroseconds(microseconds);
+        std::cout << "waited\n";
+        return 0;
+    }
     CounterChannel counter(0, 2);  // a rate generator, counting down from 50000
     counter.load(50000);
     const auto start = std::chrono::steady_clock::now();

@@ -201,12 +201,20 @@ TEST(ProgramClock, TheCLibraryClocksInVirtualTime)
 // clock runs out, to within a bus cycle.
 TEST(ProgramClock, AHugeWaitOnTheBoardLastsToTheClocksEnd)
 {
-    for (const std::uint64_t microseconds : {UINT64_MAX / 1000 + 1, UINT64_MAX}) {
+    struct Case {
+        const char* name;
+        std::function<void()> wait;
+    } const cases[] = {
+        {"waitMicroseconds of the first count past the nanoseconds", [] { waitMicroseconds(UINT64_MAX / 1000 + 1); }},
+        {"waitMicroseconds of the largest count", [] { waitMicroseconds(UINT64_MAX); }},
+        {"sleep_for of a thousand years", [] { std::this_thread::sleep_for(std::chrono::hours(24 * 366 * 1000)); }},
+    };
+    for (const Case& c : cases) {
         SimBoard board;
         hostBus().useSimulated(&board);
         startProgramClock(&board);
-        waitMicroseconds(microseconds);
-        EXPECT_GT(board.nowNs(), UINT64_MAX - board.busCycleNs()) << microseconds << " us";
+        c.wait();
+        EXPECT_GT(board.nowNs(), UINT64_MAX - board.busCycleNs()) << c.name;
         startProgramClock(nullptr);
         hostBus().useDirect();
     }

@@ -14,9 +14,11 @@ constexpr std::uint64_t nanosecondsPerSecond = 1000000000;
 
 const VirtualClock* virtualClock = nullptr;
 
+// Saturated: sleep_for(hours::max()) asks for more seconds than fit.
 std::uint64_t nanoseconds(const timespec& time)
 {
-    return static_cast<std::uint64_t>(time.tv_sec) * nanosecondsPerSecond + static_cast<std::uint64_t>(time.tv_nsec);
+    return saturatingSum(saturatingProduct(static_cast<std::uint64_t>(time.tv_sec), nanosecondsPerSecond),
+                         static_cast<std::uint64_t>(time.tv_nsec));
 }
 
 timespec timespecOf(std::uint64_t ns)

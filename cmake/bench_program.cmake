@@ -113,8 +113,9 @@ function(add_bench_program name)
   add_executable(${name} $<TARGET_OBJECTS:${name}_entry>)
   target_link_libraries(${name} PRIVATE ${arg_LIBRARY} program_host program_lines)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform/linux)
-  # No command processor on this host: std::system goes to __wrap_system.
-  target_link_options(${name} PRIVATE -Wl,--wrap=system)
+  # The C++ library linked in, so that the clock calls of std::chrono and
+  # sleep_for reach the wraps too (platform/linux/host_clock).
+  target_link_options(${name} PRIVATE -static-libstdc++)
 
   # For the bootable image's build, which reads the list when it runs.
   set(sources)

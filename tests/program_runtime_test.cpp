@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board/ports.h"
 #include "console/text_console.h"
@@ -17,6 +23,7 @@
 #include "platform/linux/runtime/linux_console_host.h"
 #include "platform/linux/runtime/program_clock.h"
 #include "platform/runtime.h"
+#include "platform/saturating.h"
 #include "sim/sim_board.h"
 
 namespace {
@@ -57,17 +64,160 @@ TEST(ProgramClock, VirtualTimeIsTheBusCyclesSpent)
     hostBus().useDirect();
 }
 
-// Microseconds of the system's monotonic clock: never less than asked for,
-// never more than the test itself saw pass around the start and the wait.
-TEST(ProgramClock, SystemClockForTheRealBoard)
+// The real board's clock, on a host time the test keeps: a sleep takes
+// what it asks plus the overshoot. A wait ends at the first reading past
+// what was asked, in slices short enough for the live screen; the clock
+// counts whole microseconds from the start; a wait too long for the
+// nanosecond count lasts until that count runs out, never no time.
+std::uint64_t hostNowNs = 0;
+std::uint64_t hostOvershootNs = 0;
+std::vector<std::uint64_t> hostSleeps;
+
+TEST(ProgramClock, HostClockArithmetic)
 {
-    const auto before = std::chrono::steady_clock::now();
+    const HostTime fakeHost{[] { return hostNowNs; },
+                            [](std::uint64_t ns) {
+                                hostSleeps.push_back(ns);
+                                hostNowNs = saturatingSum(hostNowNs, saturatingSum(ns, hostOvershootNs));
+                            }};
+    constexpr std::uint64_t slice = 16666666;  // a frame of the live screen
+    constexpr std::uint64_t beyondUs = UINT64_MAX / 1000 + 1;  // the first wait whose nanoseconds overflow
+    struct Case {
+        const char* name;
+        std::uint64_t startNs;
+        std::uint64_t overshootNs;
+        std::uint64_t waitUs;
+        std::uint64_t elapsedUs;
+        std::vector<std::uint64_t> sleeps;
+    } const cases[] = {
+        {"exact", 5000000123, 0, 20000, 20000, {slice, 20000000 - slice}},
+        {"three frames", 999, 0, 50000, 50000, {slice, slice, slice, 50000000 - 3 * slice}},
+        {"overshoot", 7, 83000000, 20000, (slice + 83000000) / 1000, {slice}},
+        {"none", 42, 0, 0, 0, {}},
+        {"beyond the nanoseconds", 1000000, UINT64_MAX / 4, beyondUs, (UINT64_MAX - 1000000) / 1000,
+         {slice, slice, slice, slice}},
+        {"the largest", 1000000, UINT64_MAX / 4, UINT64_MAX, (UINT64_MAX - 1000000) / 1000,
+         {slice, slice, slice, slice}},
+    };
+    for (const Case& c : cases) {
+        hostNowNs = c.startNs;
+        hostOvershootNs = c.overshootNs;
+        hostSleeps.clear();
+        startProgramClock(nullptr, fakeHost);
+        waitMicroseconds(c.waitUs);
+        EXPECT_EQ(elapsedMicroseconds(), c.elapsedUs) << c.name;
+        EXPECT_EQ(hostSleeps, c.sleeps) << c.name;
+    }
+    hostNowNs = 1000;
+    startProgramClock(nullptr, fakeHost);
+    hostNowNs = 2999;
+    EXPECT_EQ(elapsedMicroseconds(), 1u) << "whole microseconds";
+
+    // The system's own: never less than asked, however loaded the machine.
     startProgramClock(nullptr);
-    waitMicroseconds(20000);
-    const std::uint64_t waited = elapsedMicroseconds();
-    const auto seen = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before);
-    EXPECT_GE(waited, 20000u);
-    EXPECT_LE(waited, static_cast<std::uint64_t>(seen.count()));
+    waitMicroseconds(2000);
+    EXPECT_GE(elapsedMicroseconds(), 2000u);
+}
+
+// On the simulated board the C library's clocks read the board's time,
+// the calendar from 2000-01-01, and its sleeps move the board on, rounded
+// up to whole bus cycles; a bad duration is refused and moves nothing.
+TEST(ProgramClock, TheCLibraryClocksInVirtualTime)
+{
+    SimBoard board;
+    hostBus().useSimulated(&board);
+    board.idle(500);
+    startProgramClock(&board);
+    waitMicroseconds(200000);
+    readPortByte(0x300);
+    constexpr std::uint64_t epoch = 946684800;
+    timespec now{};
+    for (const clockid_t clock : {CLOCK_MONOTONIC, CLOCK_MONOTONIC_RAW, CLOCK_BOOTTIME, CLOCK_PROCESS_CPUTIME_ID}) {
+        ASSERT_EQ(clock_gettime(clock, &now), 0);
+        EXPECT_EQ(now.tv_sec, 0) << "clock " << clock;
+        EXPECT_EQ(now.tv_nsec, 200001000) << "clock " << clock;
+    }
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+    EXPECT_EQ(now.tv_sec, static_cast<time_t>(epoch));
+    EXPECT_EQ(now.tv_nsec, 200001000);
+    timeval day{};
+    ASSERT_EQ(gettimeofday(&day, nullptr), 0);
+    EXPECT_EQ(day.tv_sec, static_cast<time_t>(epoch));
+    EXPECT_EQ(day.tv_usec, 200001);
+    time_t seconds = 0;
+    EXPECT_EQ(time(&seconds), static_cast<time_t>(epoch));
+    EXPECT_EQ(seconds, static_cast<time_t>(epoch));
+
+    struct Sleep {
+        const char* name;
+        std::function<int()> sleep;
+        int result;
+        std::uint64_t cycles;
+    } const sleeps[] = {
+        {"nanosleep 1.5 us", [] { const timespec d{0, 1500}; return nanosleep(&d, nullptr); }, 0, 2},
+        {"clock_nanosleep 1 s", [] { const timespec d{1, 0}; return clock_nanosleep(CLOCK_MONOTONIC, 0, &d, nullptr); },
+         0, 1000000},
+        {"clock_nanosleep until 250 us on",
+         [] {
+             timespec at{};
+             clock_gettime(CLOCK_REALTIME, &at);
+             at.tv_nsec += 250000;
+             return clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr);
+         },
+         0, 250},
+        {"clock_nanosleep until a time gone",
+         [] { const timespec at{1, 0}; return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr); }, 0, 0},
+        {"usleep 700", [] { return usleep(700); }, 0, 700},
+        {"sleep 2", [] { return static_cast<int>(sleep(2)); }, 0, 2000000},
+        {"sleep_for 10 ms",
+         [] {
+             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             return 0;
+         },
+         0, 10000},
+        {"nanosleep of a whole second of nanoseconds",
+         [] { const timespec d{0, 1000000000}; return nanosleep(&d, nullptr); }, -1, 0},
+        {"clock_nanosleep of minus a second",
+         [] { const timespec d{-1, 0}; return clock_nanosleep(CLOCK_MONOTONIC, 0, &d, nullptr); }, EINVAL, 0},
+    };
+    for (const Sleep& s : sleeps) {
+        const std::uint64_t before = board.busCycles();
+        EXPECT_EQ(s.sleep(), s.result) << s.name;
+        EXPECT_EQ(board.busCycles() - before, s.cycles) << s.name;
+    }
+
+    // The real board: the host's clocks and sleeps again.
+    startProgramClock(nullptr);
+    hostBus().useDirect();
+    const std::uint64_t before = board.busCycles();
+    const timespec pause{0, 1000};
+    EXPECT_EQ(nanosleep(&pause, nullptr), 0);
+    EXPECT_EQ(board.busCycles(), before);
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+    EXPECT_GT(now.tv_sec, 1577836800) << "the host's calendar, past 2020";
+}
+
+// A wait too long for the nanoseconds to count lasts until the board's
+// clock runs out, to within a bus cycle.
+TEST(ProgramClock, AHugeWaitOnTheBoardLastsToTheClocksEnd)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> wait;
+    } const cases[] = {
+        {"waitMicroseconds of the first count past the nanoseconds", [] { waitMicroseconds(UINT64_MAX / 1000 + 1); }},
+        {"waitMicroseconds of the largest count", [] { waitMicroseconds(UINT64_MAX); }},
+        {"sleep_for of a thousand years", [] { std::this_thread::sleep_for(std::chrono::hours(24 * 366 * 1000)); }},
+    };
+    for (const Case& c : cases) {
+        SimBoard board;
+        hostBus().useSimulated(&board);
+        startProgramClock(&board);
+        c.wait();
+        EXPECT_GT(board.nowNs(), UINT64_MAX - board.busCycleNs()) << c.name;
+        startProgramClock(nullptr);
+        hostBus().useDirect();
+    }
 }
 
 // Standard input replaced by a pipe for one test.

@@ -5,6 +5,7 @@
 #include "platform/baremetal/pc_timer.h"
 #include "platform/baremetal/stop_key.h"
 #include "platform/runtime.h"
+#include "platform/saturating.h"
 #include "platform/x86/port_instructions.h"
 #include "platform/x86/time_stamp.h"
 
@@ -72,8 +73,10 @@ std::uint64_t elapsedMicroseconds()
 
 void waitMicroseconds(std::uint64_t microseconds)
 {
-    const std::uint64_t until = ticksSinceStart() + microseconds / 1000 * ticksPerMs
-                                + microseconds % 1000 * ticksPerMs / 1000;
+    // Measured first: the rate below is known only after the first reading.
+    const std::uint64_t now = ticksSinceStart();
+    const std::uint64_t until = saturatingSum(now, saturatingSum(saturatingProduct(microseconds / 1000, ticksPerMs),
+                                                                 microseconds % 1000 * ticksPerMs / 1000));
     while (readTsc() - startTicks < until) {
         // A wait of minutes typed by mistake ends on Ctrl-C.
         if (stopKeyTyped()) {

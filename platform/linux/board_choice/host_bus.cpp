@@ -1,9 +1,8 @@
 #include "platform/linux/board_choice/host_bus.h"
 
-#include <time.h>
-
 #include "board/ports.h"
 #include "platform/board_base.h"
+#include "platform/linux/host_clock/host_clock.h"
 #include "platform/linux/output_files/trace_writer.h"
 #include "platform/x86/port_instructions.h"
 #include "sim/sim_board.h"
@@ -13,17 +12,6 @@ HostBus& hostBus()
     static HostBus bus;
     return bus;
 }
-
-namespace {
-
-std::uint64_t monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000 + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-}  // namespace
 
 void HostBus::setTraceTime(bool timed)
 {

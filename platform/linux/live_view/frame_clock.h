@@ -1,8 +1,8 @@
 #pragma once
 
-#include <time.h>
-
 #include <cstdint>
+
+#include "platform/linux/host_clock/host_clock.h"
 
 // Says when the next frame is due, at most `perSecond` times a second. The
 // coarse monotonic clock is read in a few nanoseconds, cheap enough to ask
@@ -14,9 +14,7 @@ public:
 
     bool due()
     {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-        const std::int64_t ns = now.tv_sec * std::int64_t{1'000'000'000} + now.tv_nsec;
+        const auto ns = static_cast<std::int64_t>(coarseMonotonicNs());
         if (ns < next_) {
             return false;
         }

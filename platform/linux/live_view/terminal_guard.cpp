@@ -1,7 +1,6 @@
 #include "platform/linux/live_view/terminal_guard.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/linux/host_clock/host_clock.h"
 #include "platform/linux/live_view/signal_catch.h"
 
 namespace {
@@ -38,9 +38,7 @@ bool handlersInstalled = false;
 
 long nowMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    return static_cast<long>(monotonicNs() / 1000000);
 }
 
 // Blocking or not, the whole sequence goes out unless the terminal takes

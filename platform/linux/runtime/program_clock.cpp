@@ -1,14 +1,15 @@
 #include "platform/linux/runtime/program_clock.h"
 
-#include <time.h>
-
-#include <cerrno>
 #include <cstdint>
 
 #include "platform/linux/board_choice/host_bus.h"
+#include "platform/linux/host_clock/host_clock.h"
 #include "platform/linux/live_view/live_terminal.h"
 #include "platform/runtime.h"
+#include "platform/saturating.h"
 #include "sim/sim_board.h"
+
+const HostTime systemTime{monotonicNs, sleepNs};
 
 namespace {
 
@@ -18,15 +19,8 @@ constexpr std::uint64_t nanosecondsPerSecond = 1000000000;
 constexpr std::uint64_t sleepSliceNs = nanosecondsPerSecond / liveFramesPerSecond;
 
 SimBoard* board = nullptr;
-std::uint64_t startCycles = 0;
+HostTime host = systemTime;
 std::uint64_t startNs = 0;
-
-std::uint64_t monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * nanosecondsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
-}
 
 // Virtual time passes in slices, each brought into the waveform at once,
 // so that a stop signal or a failed write ends a wait of years between two
@@ -56,47 +50,66 @@ void idleInSlices(std::uint64_t cycles)
     }
 }
 
+// Whole bus cycles, rounded up: never shorter than asked. A wait past what
+// the board's clock can count lasts until its end.
+void waitOnBoard(std::uint64_t ns)
+{
+    const std::uint64_t cycleNs = board->busCycleNs();
+    const std::uint64_t now = board->nowNs();
+    const std::uint64_t room = UINT64_MAX - now;
+    const std::uint64_t cycles = ns >= room ? room / cycleNs : ns / cycleNs + (ns % cycleNs != 0 ? 1 : 0);
+    // A wait that passes --until ends the run there, at that time.
+    const std::uint64_t limit = hostBus().timeLimitNs();
+    if (limit != UINT64_MAX && (now >= limit || cycles >= (limit - now + cycleNs - 1) / cycleNs)) {
+        idleInSlices(now >= limit ? 0 : (limit - now + cycleNs - 1) / cycleNs);
+        throw RunEnded{0};
+    }
+    idleInSlices(cycles);
+}
+
+void waitOnHost(std::uint64_t ns)
+{
+    const std::uint64_t until = saturatingSum(host.nowNs(), ns);
+    for (std::uint64_t now = host.nowNs(); now < until; now = host.nowNs()) {
+        host.sleepNs(until - now < sleepSliceNs ? until - now : sleepSliceNs);
+        endRunOnStopSignal();
+        serviceLiveTerminal();
+    }
+}
+
+std::uint64_t virtualNs()
+{
+    return board->nowNs() - startNs;
+}
+
+void waitNs(std::uint64_t ns)
+{
+    endRunOnStopSignal();
+    if (board != nullptr) {
+        waitOnBoard(ns);
+    } else {
+        waitOnHost(ns);
+    }
+}
+
+const VirtualClock boardClock{virtualNs, waitNs};
+
 }  // namespace
 
-void startProgramClock(SimBoard* simulated)
+void startProgramClock(SimBoard* simulated, const HostTime& hostTime)
 {
     board = simulated;
-    startCycles = board != nullptr ? board->busCycles() : 0;
-    startNs = monotonicNs();
+    host = hostTime;
+    startNs = board != nullptr ? board->nowNs() : host.nowNs();
+    useVirtualClock(board != nullptr ? &boardClock : nullptr);
 }
 
 std::uint64_t elapsedMicroseconds()
 {
-    if (board != nullptr) {
-        return (board->busCycles() - startCycles) * board->busCycleNs() / nanosecondsPerMicrosecond;
-    }
-    return (monotonicNs() - startNs) / nanosecondsPerMicrosecond;
+    return (board != nullptr ? virtualNs() : host.nowNs() - startNs) / nanosecondsPerMicrosecond;
 }
 
 void waitMicroseconds(std::uint64_t microseconds)
 {
-    endRunOnStopSignal();
-    if (board != nullptr) {
-        // Whole bus cycles, rounded up: never shorter than asked.
-        const std::uint64_t cycleNs = board->busCycleNs();
-        const std::uint64_t cycles = (microseconds * nanosecondsPerMicrosecond + cycleNs - 1) / cycleNs;
-        // A wait that passes --until ends the run there, at that time.
-        const std::uint64_t limit = hostBus().timeLimitNs();
-        const std::uint64_t now = board->nowNs();
-        if (limit != UINT64_MAX && (now >= limit || cycles >= (limit - now + cycleNs - 1) / cycleNs)) {
-            idleInSlices(now >= limit ? 0 : (limit - now + cycleNs - 1) / cycleNs);
-            throw RunEnded{0};
-        }
-        idleInSlices(cycles);
-        return;
-    }
-    const std::uint64_t until = monotonicNs() + microseconds * nanosecondsPerMicrosecond;
-    for (std::uint64_t now = monotonicNs(); now < until; now = monotonicNs()) {
-        const std::uint64_t slice = until - now < sleepSliceNs ? until - now : sleepSliceNs;
-        const timespec pause{static_cast<time_t>(slice / nanosecondsPerSecond),
-                             static_cast<long>(slice % nanosecondsPerSecond)};
-        nanosleep(&pause, nullptr);
-        endRunOnStopSignal();
-        serviceLiveTerminal();
-    }
+    waitNs(saturatingProduct(microseconds, nanosecondsPerMicrosecond));
 }

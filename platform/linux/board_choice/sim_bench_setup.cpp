@@ -291,7 +291,7 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
 }
 
 // The save file again, now that the run's length is known: GTKWave opens
-// zoomed to the whole run. False, said, if that failed.
+// zoomed to the whole run, the groups the run changed first and open. False, said, if that failed.
 bool rewriteSaveFile(std::uint64_t endNs)
 {
     if (waveform.savePath.empty()) {
@@ -299,7 +299,9 @@ bool rewriteSaveFile(std::uint64_t endNs)
     }
     errno = 0;
     std::FILE* save = std::fopen(waveform.savePath.c_str(), "wb");
-    const bool written = save != nullptr && writeGtkwaveSave(save, waveform.dumpPath, endNs) && std::fflush(save) == 0;
+    const bool written = save != nullptr
+                         && writeGtkwaveSave(save, waveform.dumpPath, endNs, waveform.writer->changedLines())
+                         && std::fflush(save) == 0;
     if (save == nullptr || (std::fclose(save) != 0) | !written) {
         std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
                      quotedText(waveform.savePath).c_str(), std::strerror(errno != 0 ? errno : EIO));

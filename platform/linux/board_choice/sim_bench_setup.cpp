@@ -292,7 +292,7 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
 
 // The save file again, now that the run's length is known: GTKWave opens
 // zoomed to the whole run, the groups the run changed first and open. False, said, if that failed.
-bool rewriteSaveFile(std::uint64_t endNs)
+bool rewriteSaveFile(std::uint64_t endNs, std::uint64_t usedLines)
 {
     if (waveform.savePath.empty()) {
         return true;
@@ -300,7 +300,7 @@ bool rewriteSaveFile(std::uint64_t endNs)
     errno = 0;
     std::FILE* save = std::fopen(waveform.savePath.c_str(), "wb");
     const bool written = save != nullptr
-                         && writeGtkwaveSave(save, waveform.dumpPath, endNs, waveform.writer->changedLines())
+                         && writeGtkwaveSave(save, waveform.dumpPath, endNs, usedLines)
                          && std::fflush(save) == 0;
     if (save == nullptr || (std::fclose(save) != 0) | !written) {
         std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
@@ -407,6 +407,7 @@ int finishSimBench(int exitCode)
         error = errno;
     }
     const std::uint64_t endNs = waveform.writer->lastTimeNs();
+    const std::uint64_t usedLines = waveform.writer->changedLines();
     waveform.writer.reset();
     waveform.file = nullptr;
     if (!written || error != 0) {
@@ -416,5 +417,5 @@ int finishSimBench(int exitCode)
         }
         return exitCode == 0 ? 1 : exitCode;
     }
-    return rewriteSaveFile(endNs) ? exitCode : (exitCode == 0 ? 1 : exitCode);
+    return rewriteSaveFile(endNs, usedLines) ? exitCode : (exitCode == 0 ? 1 : exitCode);
 }

@@ -57,7 +57,7 @@ function(bench_program_binding binding declarations name entry countsPasses)
   set(checkDeclaration "")
   if(ARGC GREATER 6 AND ARGV6)
     set(check "&${ARGV6}")
-    set(checkDeclaration "extern \"C\" int ${ARGV6}(int argc, char** argv, ProgramInputs& inputs);")
+    set(checkDeclaration "int ${ARGV6}(int argc, char** argv, ProgramInputs& inputs);")
   endif()
   set(arguments "[program arguments]")
   if(ARGC GREATER 7 AND NOT ARGV7 STREQUAL "")
@@ -72,9 +72,7 @@ function(bench_program_binding binding declarations name entry countsPasses)
 
 struct ProgramInputs;
 
-// C linkage allows no overload: an entry defined with another signature
-// is refused where it is defined, not at the link.
-extern "C" int @entry@(int argc, char** argv, char** envp);
+int @entry@(int argc, char** argv, char** envp);
 @checkDeclaration@
 ]] @ONLY)
   file(CONFIGURE OUTPUT ${binding} CONTENT [[
@@ -131,9 +129,11 @@ function(add_bench_program name)
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   # A test that calls the entry includes "bench_programs/NAME_entry.h".
   target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  # The sources see the declarations first, so an entry defined with
-  # another signature fails to compile in its own file.
-  target_compile_options(${arg_LIBRARY} PRIVATE "SHELL:-include ${declarations}")
+  # The sources see the declarations first, and a function defined with
+  # no declaration before it is an error: so an entry defined with another
+  # signature, an overload the binding would never call, fails to compile
+  # in its own file rather than at the link.
+  target_compile_options(${arg_LIBRARY} PRIVATE "SHELL:-include ${declarations}" -Werror=missing-declarations)
   target_link_libraries(${arg_LIBRARY} PUBLIC board text)
 
   # The entry binding alone, for other links of the same program.

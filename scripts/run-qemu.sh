@@ -215,7 +215,7 @@ if [ -n "$keys_when" ]; then
     for key in "${keys[@]}"; do steps+=("key $key"); done
 fi
 if [ -n "$key_file" ]; then
-    [ -f "$key_file" ] && [ -r "$key_file" ] || fail "--keys '$key_file': no such file to read"
+    if [ ! -f "$key_file" ] || [ ! -r "$key_file" ]; then fail "--keys '$key_file': no such file to read"; fi
     number=0
     while IFS= read -r line || [ -n "$line" ]; do
         number=$((number + 1))

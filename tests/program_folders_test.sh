@@ -64,8 +64,8 @@ fi
 check "both listed for the bootable images, as bench programs" 2 \
     "$(grep -cE '^bench_image\((throwaway|blink) ' "$build/bench_programs/images.cmake")"
 
-"$cmake" --build "$build" --target wrong_entry_code >"$work/wrong.log" 2>&1
-check "an entry of another signature: its library fails to build" 1 "$([ $? -ne 0 ] && echo 1 || echo 0)"
+if "$cmake" --build "$build" --target wrong_entry_code >"$work/wrong.log" 2>&1; then built=yes; else built=no; fi
+check "an entry of another signature: its library fails to build" no "$built"
 check "... in the program's own file, at compile time" 1 \
     "$(LC_ALL=C grep -cE 'wrong-entry/wrong_entry\.cpp:1:[0-9]+: error: no previous declaration for .{1,3}int runWrongEntry\(int, char\*\*\)' \
         "$work/wrong.log")"

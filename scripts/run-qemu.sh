@@ -224,7 +224,8 @@ if [ -n "$key_file" ]; then
         '' | '#'*) ;;
         keys)
             [ -n "$rest" ] || fail "--keys '$key_file' line $number: 'keys' needs one key or more"
-            for key in $rest; do
+            read -r -a line_keys <<<"$rest"
+            for key in "${line_keys[@]}"; do
                 [[ $key =~ ^[a-z0-9_-]+$ ]] || fail "--keys '$key_file' line $number: '$key' is no QEMU key name"
                 steps+=("key $key")
             done ;;
@@ -377,7 +378,8 @@ screen_text() { [ -f "$work/screen.poll" ] && perl -0777 -ne 'print map { substr
 last_state() { tail -c 20000 "$work/monitor.log" | grep -a 'HLT=' | tail -n 1; }
 came() {  # came EVENT [SINCE]: true once it has come (on COM1: after its byte SINCE)
     case $1 in
-    serial:*) tail -c +$((${2:-0} + 1)) "$serial" | grep -aqF -- "${1#serial:}" ;;
+    # grep's own status, not a pipe's: tail may be cut off once grep has seen it.
+    serial:*) grep -aqF -- "${1#serial:}" <(tail -c +$((${2:-0} + 1)) "$serial") ;;
     screen:*) screen_text | grep -aqF -- "${1#screen:}" ;;
     halt)
         # Halted with interrupts off (the IF flag, bit 9, clear): for good.

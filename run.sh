@@ -6,13 +6,23 @@ cd "$(dirname "$0")"
 scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt)
 # A tree of its own: test.sh configures build/ with other options. Neither
 # the tests nor the benchmarks: running the program needs neither library.
+# Through ccache, which reuses what build/ or an earlier build-run/ compiled.
 program=build-run/platform/linux/echo-test
-[ -x "$program" ] || echo "building echo-test (first run takes a minute)..." >&2
+first=false
+[ -x "$program" ] || first=true
+say() { if $first; then echo "run.sh: $*" >&2; fi; }
+log=build-run/build.log
 mkdir -p build-run
-if ! { cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHO_TESTS=OFF -DECHO_BENCH=OFF &&
-    cmake --build build-run -j"$(nproc)" --target echo-test; } >build-run/build.log 2>&1; then
-    cat build-run/build.log >&2
-    echo "run.sh: building echo-test failed (above, and in build-run/build.log)" >&2
+failed() {
+    cat "$log" >&2
+    echo "run.sh: $1 failed (above, and in $log)" >&2
     exit 1
-fi
+}
+started=$SECONDS
+say "configuring build-run/ (the first time only: each stage says so)"
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHO_TESTS=OFF -DECHO_BENCH=OFF -DECHO_CCACHE=ON \
+    >"$log" 2>&1 || failed "configuring build-run/"
+say "compiling echo-test and the code it links, $(nproc) at a time (a few minutes on a busy machine)"
+cmake --build build-run -j"$(nproc)" --target echo-test >>"$log" 2>&1 || failed "building echo-test"
+say "built $program in $((SECONDS - started)) s; starting it"
 exec "$program" "$@"

@@ -24,8 +24,7 @@ stage() {  # stage WHAT LOG COMMAND...: COMMAND's output goes to LOG, shown only
 }
 passed() { grep -E 'tests passed|Total Test time' "$1" | paste -sd ' ' | sed 's/  */ /g'; }
 
-stage "configuring build/" build/configure.log \
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHO_BAREMETAL=ON -DECHO_BENCH=ON
+stage "configuring build/" build/configure.log scripts/configure-build.sh
 stage "building build/" build/build.log cmake --build build -j"$jobs"
 echo "built build/ (programs, bootable images, tests, benchmarks)"
 

@@ -12,13 +12,9 @@ images=$build/platform/baremetal
 iso=$images/echo-test.iso
 [ -f "$iso" ] || { echo "boot_to_start.sh: no $iso: build first (cmake --build $build)" >&2; exit 2; }
 command -v qemu-system-i386 >/dev/null || { echo "boot_to_start.sh: qemu-system-i386 not found: install qemu-system-x86" >&2; exit 2; }
-work=$(mktemp -d)
-qemu=
-cleanup() {
-    [ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+export RUN_QEMU=$root/scripts/run-qemu.sh IMAGE_DIR=$images
+# shellcheck source=tests/qemu/qemu_test_lib.sh
+source "$root/tests/qemu/qemu_test_lib.sh"
 
 best=
 for run in 1 2 3 4 5; do
@@ -27,16 +23,14 @@ for run in 1 2 3 4 5; do
     qemu-system-i386 -nodefaults -no-reboot -machine pc -m 32 -cdrom "$iso" -boot d -vga none -display none \
         -serial "file:$work/serial" -monitor none 2>/dev/null \
         -device isa-debugcon,iobase=0x304,readback=0x41,chardev=a -chardev null,id=a &
-    qemu=$!
+    background=($!)
     until grep -aq 'START:' "$work/serial"; do
-        kill -0 "$qemu" 2>/dev/null || { echo "boot_to_start.sh: QEMU ended before START:" >&2; exit 1; }
+        kill -0 "${background[0]}" 2>/dev/null || { echo "boot_to_start.sh: QEMU ended before START:" >&2; exit 1; }
         [ $(($(date +%s%N) - start)) -lt 60000000000 ] || { echo "boot_to_start.sh: no START: within 60 s" >&2; exit 1; }
         sleep 0.005
     done
     took=$((($(date +%s%N) - start) / 1000000))
-    kill "$qemu"
-    wait "$qemu" 2>/dev/null || true
-    qemu=
+    end_background
     echo "boot $run: START: after $took ms"
     if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
 done

@@ -12,20 +12,16 @@ build=${1:-$root/build}
 span=${2:-10}
 iso=$build/platform/baremetal/echo-test.iso
 [ -f "$iso" ] || { echo "uefi_pass_rate.sh: no $iso: build first (cmake --build $build)" >&2; exit 2; }
-work=$(mktemp -d)
-run=
-cleanup() {
-    [ -z "$run" ] || kill "$run" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+export RUN_QEMU=$root/scripts/run-qemu.sh IMAGE_DIR=$build/platform/baremetal
+# shellcheck source=tests/qemu/qemu_test_lib.sh
+source "$root/tests/qemu/qemu_test_lib.sh"
 
 rate() {  # rate NAME RUN_QEMU_ARGS...: sets $passes_per_second
     local name=$1 control=$work/$1.control i before after
     shift
-    "$root/scripts/run-qemu.sh" --image "$iso" --port-a 0x41 --seconds $((span + 90)) --control "$control" "$@" \
+    "$RUN_QEMU" --image "$iso" --port-a 0x41 --seconds $((span + 90)) --control "$control" "$@" \
         >"$work/$name.out" 2>&1 &
-    run=$!
+    background=($!)
     # The firmware and GRUB first; then a second for the program to settle.
     for ((i = 0; i < 600; ++i)); do
         [ -s "$control" ] && break
@@ -36,9 +32,7 @@ rate() {  # rate NAME RUN_QEMU_ARGS...: sets $passes_per_second
     before=$(stat -c %s "$control")
     sleep "$span"
     after=$(stat -c %s "$control")
-    kill "$run" 2>/dev/null || true
-    wait "$run" 2>/dev/null || true
-    run=
+    end_background
     passes_per_second=$(((after - before) / span))
     echo "$name: $passes_per_second passes/s"
 }

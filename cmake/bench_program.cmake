@@ -4,13 +4,20 @@
 #
 #   add_bench_program(NAME ENTRY function SOURCES source...
 #                     [LIBRARY library] [CHECK function] [COUNTS_PASSES] [TERMINAL_LINES]
-#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text] [TEST_PROGRAM [TEST_ISO]])
+#                     [ARGUMENTS synopsis] [ARGUMENTS_HELP text]
+#                     [MENU_TITLE title] [MENU_ORDER n] [MEDIUM_FOLDER folder]
+#                     [OFF_MENU [WITH_ISO]])
 #
 # gives NAME, the Linux program (in build/platform/linux), and with the
-# bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal).
-# A TEST_PROGRAM, declared by tests/ or bench/, gets NAME.elf only: no ISO,
-# no entry on the bench's menu; TEST_ISO gives it NAME.iso too, for a test
-# that boots it through the firmware.
+# bootable image on, NAME.elf and NAME.iso (in build/platform/baremetal)
+# and an entry on the bench image's menu: MENU_TITLE (default NAME), placed
+# by MENU_ORDER (lower first, default 50; the first is the default entry).
+# MEDIUM_FOLDER, relative to the calling folder, goes onto the stick's BENCH
+# partition under its own name, where more files may be added; the menu
+# then offers "NAME /FOLDER/FILE" for each file found there, NAME run with
+# that path as its argument.
+# OFF_MENU gives NAME.elf only: no ISO, no entry on the menu; WITH_ISO
+# gives it NAME.iso too, to be booted through the firmware and GRUB.
 # SOURCES, relative to the calling folder, define the entry, which the
 # build declares for them:
 #   int ENTRY(int argc, char** argv, char** envp);
@@ -82,8 +89,8 @@ int enterBenchProgram(int argc, char** argv, char** envp)
 endfunction()
 
 function(add_bench_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES;TEST_PROGRAM;TEST_ISO"
-                        "ENTRY;LIBRARY;CHECK;ARGUMENTS;ARGUMENTS_HELP" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COUNTS_PASSES;TERMINAL_LINES;OFF_MENU;WITH_ISO"
+                        "ENTRY;LIBRARY;CHECK;ARGUMENTS;ARGUMENTS_HELP;MENU_TITLE;MENU_ORDER;MEDIUM_FOLDER" "SOURCES")
   if(NOT arg_ENTRY OR NOT arg_SOURCES)
     message(FATAL_ERROR "add_bench_program(${name}): ENTRY and SOURCES are needed")
   endif()
@@ -93,6 +100,27 @@ function(add_bench_program name)
   if(NOT arg_LIBRARY)
     string(REPLACE "-" "_" arg_LIBRARY ${name}_code)
   endif()
+  if(NOT arg_MENU_TITLE)
+    set(arg_MENU_TITLE ${name})
+  endif()
+  # The title stands in quotes on GRUB's menu.
+  if(arg_MENU_TITLE MATCHES "[\"$\\]")
+    message(FATAL_ERROR "add_bench_program(${name}): MENU_TITLE '${arg_MENU_TITLE}' holds a quote, \\ or $")
+  endif()
+  if(NOT DEFINED arg_MENU_ORDER)
+    set(arg_MENU_ORDER 50)
+  endif()
+  if(NOT arg_MENU_ORDER MATCHES "^[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]$")
+    message(FATAL_ERROR "add_bench_program(${name}): MENU_ORDER '${arg_MENU_ORDER}' is not a number of 1-6 digits")
+  endif()
+  set(menu "TITLE \"${arg_MENU_TITLE}\" ORDER ${arg_MENU_ORDER}")
+  if(arg_MEDIUM_FOLDER)
+    get_filename_component(folder ${arg_MEDIUM_FOLDER} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT IS_DIRECTORY ${folder})
+      message(FATAL_ERROR "add_bench_program(${name}): MEDIUM_FOLDER ${folder} is no folder")
+    endif()
+    string(APPEND menu " FOLDER ${folder}")
+  endif()
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
   set(declarations ${PROJECT_BINARY_DIR}/bench_programs/${name}_entry.h)
   bench_program_binding(${binding} ${declarations} ${name} ${arg_ENTRY} "${arg_COUNTS_PASSES}"
@@ -101,9 +129,11 @@ function(add_bench_program name)
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   # A test that calls the entry includes "bench_programs/NAME_entry.h".
   target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  # The sources see the declarations, so an entry defined with another
-  # signature fails to compile rather than being called wrongly.
-  target_compile_options(${arg_LIBRARY} PRIVATE "SHELL:-include ${declarations}")
+  # The sources see the declarations first, and a function defined with
+  # no declaration before it is an error: so an entry defined with another
+  # signature, an overload the binding would never call, fails to compile
+  # in its own file rather than at the link.
+  target_compile_options(${arg_LIBRARY} PRIVATE "SHELL:-include ${declarations}" -Werror=missing-declarations)
   target_link_libraries(${arg_LIBRARY} PUBLIC board text)
 
   # The entry binding alone, for other links of the same program.
@@ -123,12 +153,13 @@ function(add_bench_program name)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND sources ${source})
   endforeach()
-  if(arg_TEST_PROGRAM AND arg_TEST_ISO)
-    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image_iso(${name} ${binding} ${sources})\n")
-  elseif(arg_TEST_PROGRAM)
-    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image(${name} ${binding} ${sources})\n")
+  if(arg_OFF_MENU AND arg_WITH_ISO)
+    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "off_menu_image_iso(${name} ${binding} ${sources})\n")
+  elseif(arg_OFF_MENU)
+    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "off_menu_image(${name} ${binding} ${sources})\n")
   else()
-    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "bench_image(${name} ${binding} ${sources})\n")
+    set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES
+                 "bench_image(${name} ${binding} ${menu} SOURCES ${sources})\n")
     set_property(GLOBAL APPEND PROPERTY BENCH_PROGRAM_NAMES ${name})
   endif()
 endfunction()
@@ -140,8 +171,7 @@ function(write_bench_program_list file)
 endfunction()
 
 # bare_metal_image(NAME ENTRY function SOURCES source...): one more image
-# for whoever needs it (tests, measurements), NAME.elf beside the programs'
-# images, running the entry its sources define (declared as a bench
+# off the menu, NAME.elf beside the programs' images, running the entry its sources define (declared as a bench
 # program's). Asked for before the list is written.
 function(bare_metal_image name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY" "SOURCES")
@@ -153,5 +183,5 @@ function(bare_metal_image name)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND sources ${source})
   endforeach()
-  set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "extra_image(${name} ${binding} ${sources})\n")
+  set_property(GLOBAL APPEND_STRING PROPERTY BENCH_PROGRAM_IMAGES "off_menu_image(${name} ${binding} ${sources})\n")
 endfunction()

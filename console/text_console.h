@@ -36,6 +36,12 @@ inline void writeConsoleText(char c)
         writeConsole(&c, 1, &written);
     }
 }
+inline void writeConsoleText(const char* text)
+{
+    for (; *text != '\0'; ++text) {
+        writeConsoleText(*text);
+    }
+}
 void putConsoleChar(char byte);
 // Chooses the sink for mode now (a value outside the four is automatic) and
 // returns the one chosen, never automatic: a sink that is not there falls

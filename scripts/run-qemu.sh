@@ -21,7 +21,8 @@ usage: scripts/run-qemu.sh [options]
                         undriven inputs read)
   --until EVENT         stop the machine once EVENT comes (see below) rather than
                         after --seconds; fail if it has not come within --timeout
-  --timeout N           seconds to wait for --until and --keys-when (default 120)
+  --timeout N           seconds to wait for --until and for each key step's
+                        event (default 120)
   --seconds N           run time before the machine is stopped, when no --until
                         is given (default 2, or with --window 0: until the
                         window is closed)
@@ -41,13 +42,23 @@ usage: scripts/run-qemu.sh [options]
   --dio-out FILE        record the bytes written to the digital register
   --serial-in FIFO      COM1 receives what is written to FIFO (made by the
                         caller); what it sends goes to --serial FILE
-  --send-key KEY        type KEY (a QEMU key name: a, shift-a, ret) on the PC
-                        keyboard once --keys-when's event has come (repeatable)
-  --keys-when EVENT     when the keys are typed: once the program is shown
-                        waiting for them (keys typed earlier are lost)
+  --keys FILE           type on the PC keyboard as FILE says, a step a line:
+                          keys KEY...      type the keys (QEMU key names: a,
+                                           shift-a, ret, down), in order
+                          wait-for EVENT   wait until EVENT comes; serial:TEXT
+                                           counts only what COM1 sent since
+                                           the step began
+                        (# begins a comment); keys typed before the program
+                        or menu waits for them are lost, so wait first
+  --send-key KEY        type KEY once --keys-when's event has come
+                        (repeatable): a one-step --keys
+  --keys-when EVENT     when the --send-key keys are typed
   --screen-dump FILE    the 4000 bytes of the text screen at 0xB8000 when stopped
   --screenshot FILE     a PNG of the display when stopped (under --uefi the
-                        framebuffer the program paints)
+                        framebuffer the program paints); after --until
+                        serial:TEXT, once the display has settled (the same
+                        picture in 3 dumps in a row, or the 30th dump), as
+                        COM1 runs ahead of it
   --gdb SOCKET          start paused with a gdb stub on the unix socket SOCKET;
                         --seconds then counts only while gdb lets the machine
                         run, and gdb may end QEMU before
@@ -85,6 +96,7 @@ dio_out=/dev/null
 append=
 serial_in=
 keys=()
+key_file=
 files=()
 keys_when=
 until=
@@ -103,7 +115,7 @@ while [ $# -gt 0 ]; do
     --icount) icount=true; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys-when | --until | --timeout | --file)
+        --qemu-arg | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys | --keys-when | --until | --timeout | --file)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -124,6 +136,7 @@ while [ $# -gt 0 ]; do
     --dio-out) dio_out=$2 ;;
     --serial-in) serial_in=$2 ;;
     --send-key) keys+=("$2") ;;
+    --keys) key_file=$2 ;;
     --keys-when) keys_when=$2 ;;
     --file) files+=("$2") ;;
     --until) until=$2 ;;
@@ -189,10 +202,41 @@ recording_file() {  # recording_file NAME: the file that recording goes to
 [ -z "$until" ] || until=$(check_event --until "$until") || exit 2
 value=$(number "$timeout" 1 1000000000) || fail "--timeout '$timeout': give a whole number of seconds, 1 or more"
 timeout=$value
+# The key steps, in order: "key KEY" or "wait EVENT".
+steps=()
 if [ ${#keys[@]} -gt 0 ]; then
     [ -n "$keys_when" ] || fail "--send-key needs --keys-when EVENT: keys typed before the program waits for them are lost"
+    [ -z "$key_file" ] || fail "--keys '$key_file': give --keys or --send-key, not both"
 fi
-[ -z "$keys_when" ] || keys_when=$(check_event --keys-when "$keys_when") || exit 2
+if [ -n "$keys_when" ]; then
+    [ ${#keys[@]} -gt 0 ] || fail "--keys-when '$keys_when' needs --send-key KEY"
+    event=$(check_event --keys-when "$keys_when") || exit 2
+    steps+=("wait $event")
+    for key in "${keys[@]}"; do steps+=("key $key"); done
+fi
+if [ -n "$key_file" ]; then
+    if [ ! -f "$key_file" ] || [ ! -r "$key_file" ]; then fail "--keys '$key_file': no such file to read"; fi
+    number=0
+    while IFS= read -r line || [ -n "$line" ]; do
+        number=$((number + 1))
+        read -r word rest <<<"$line"
+        case $word in
+        '' | '#'*) ;;
+        keys)
+            [ -n "$rest" ] || fail "--keys '$key_file' line $number: 'keys' needs one key or more"
+            read -r -a line_keys <<<"$rest"
+            for key in "${line_keys[@]}"; do
+                [[ $key =~ ^[a-z0-9_-]+$ ]] || fail "--keys '$key_file' line $number: '$key' is no QEMU key name"
+                steps+=("key $key")
+            done ;;
+        wait-for)
+            event=$(check_event "--keys '$key_file' line $number: wait-for" "$rest") || exit 2
+            steps+=("wait $event") ;;
+        *) fail "--keys '$key_file' line $number: '$word': give 'keys KEY...' or 'wait-for EVENT'" ;;
+        esac
+    done <"$key_file"
+    [ ${#steps[@]} -gt 0 ] || fail "--keys '$key_file': no step in it"
+fi
 [ -z "$append" ] || [[ $image == *.elf ]] || fail "--append '$append': only an .elf takes a command line here"
 # QEMU's loader gives each module the command line "HOST PATH"; the program
 # knows a file by the last word. A comma in a name is doubled for QEMU.
@@ -254,8 +298,10 @@ work=$(mktemp -d)
 qemu=
 serial_copy=
 cleanup() {
+    # Reaped quietly: bash would report the kill in a line of its own.
     if [ -n "$qemu" ] && kill -0 "$qemu" 2>/dev/null; then
         kill -KILL "$qemu" 2>/dev/null || true
+        wait "$qemu" 2>/dev/null || true
     fi
     # The copy of COM1 waits on its FIFO until QEMU opens it, perhaps never.
     [ -z "$serial_copy" ] || kill "$serial_copy" 2>/dev/null || true
@@ -330,9 +376,10 @@ ask_about() {  # ask_about EVENT
 screen_text() { [ -f "$work/screen.poll" ] && perl -0777 -ne 'print map { substr($_, 0, 1) } unpack("(a2)*", $_)' "$work/screen.poll"; }
 # The last register dump's state line: EIP=... EFL=... HLT=N (RIP/RFL in 64-bit mode).
 last_state() { tail -c 20000 "$work/monitor.log" | grep -a 'HLT=' | tail -n 1; }
-came() {  # came EVENT: true once it has come
+came() {  # came EVENT [SINCE]: true once it has come (on COM1: after its byte SINCE)
     case $1 in
-    serial:*) grep -aqF -- "${1#serial:}" "$serial" ;;
+    # grep's own status, not a pipe's: tail may be cut off once grep has seen it.
+    serial:*) grep -aqF -- "${1#serial:}" <(tail -c +$((${2:-0} + 1)) "$serial") ;;
     screen:*) screen_text | grep -aqF -- "${1#screen:}" ;;
     halt)
         # Halted with interrupts off (the IF flag, bit 9, clear): for good.
@@ -373,22 +420,34 @@ tenths() { local now=${EPOCHREALTIME/./}; echo $((now / 100000)); }  # wall-cloc
 started=$(tenths)
 ran=0  # tenths of a second the machine ran
 now=$started
+step=0 step_began=-1 step_since=0  # the key step under way, when it began, COM1's size then
 while :; do
     running || ended_by_itself
     sleep 0.1
     before=$now
     now=$(tenths)
     waited=$(((now - started) / 10))
-    if [ ${#keys[@]} -gt 0 ]; then
-        if came "$keys_when"; then
-            for key in "${keys[@]}"; do echo "sendkey $key" >&3; done
-            keys=()
-        elif [ "$waited" -ge "$timeout" ]; then
-            waited_in_vain "the keys' moment, --keys-when" "$keys_when"
-        else
-            ask_about "$keys_when"
+    # The key steps: the keys up to the next wait go at once (QEMU types
+    # them in order, each held a moment); a wait holds the rest back.
+    while [ "$step" -lt ${#steps[@]} ]; do
+        if [ "$step_began" -lt 0 ]; then
+            step_began=$now
+            step_since=$([ "$serial" = none ] || stat -c %s "$serial")
+            rm -f "$work/screen.poll"
         fi
-    fi
+        event=${steps[step]#* }
+        if [[ ${steps[step]} == key* ]]; then
+            echo "sendkey $event" >&3
+        elif came "$event" "$step_since"; then
+            :
+        elif [ $((now - step_began)) -ge $((timeout * 10)) ]; then
+            waited_in_vain "key step $((step + 1)), wait-for" "$event"
+        else
+            ask_about "$event"
+            break
+        fi
+        step=$((step + 1)) step_began=-1
+    done
     if [ -n "$until" ]; then
         came "$until" && break
         [ "$waited" -lt "$timeout" ] || waited_in_vain --until "$until"
@@ -401,6 +460,20 @@ while :; do
     fi
 done
 running || ended_by_itself
+
+# COM1 runs ahead of the display (GRUB writes its menu to both): after a
+# line on COM1, the picture is taken once three dumps in a row, a monitor
+# round trip apart, are the same; a display that keeps moving (a program
+# echoing) is taken as it is after 30.
+if [ -n "$screenshot" ] && [[ $until == serial:* ]]; then
+    for ((dump = 1; dump <= 30; ++dump)); do
+        echo "screendump \"$work/settle.$dump.ppm\"" >&3
+        sleep 0.1
+        running || ended_by_itself
+        [ "$dump" -ge 4 ] && cmp -s "$work/settle.$((dump - 3)).ppm" "$work/settle.$((dump - 2)).ppm" &&
+            cmp -s "$work/settle.$((dump - 2)).ppm" "$work/settle.$((dump - 1)).ppm" && break
+    done
+fi
 
 echo stop >&3
 [ -z "$screen_dump" ] || echo "pmemsave 0xb8000 4000 \"$screen_dump\"" >&3

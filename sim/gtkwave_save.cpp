@@ -27,9 +27,13 @@ double zoomFor(std::uint64_t endNs)
 }
 
 // GTKWave's trace flags: a group opens and closes with a blank trace
-// carrying the group's name; the wires in it are shown in binary.
+// carrying the group's name (begin 0x800000, end 0x1000000, blank 0x200),
+// closed with 0x400000 and, on its end, collapsed 0x1000; the wires in it
+// are shown in binary.
 constexpr const char* groupBegin = "@800200";
 constexpr const char* groupEnd = "@1000200";
+constexpr const char* closedGroupBegin = "@c00200";
+constexpr const char* closedGroupEnd = "@1401200";
 constexpr const char* binaryWire = "@28";
 
 struct Group {
@@ -50,7 +54,7 @@ constexpr Group groups[] = {
 
 }  // namespace
 
-bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath, std::uint64_t endNs)
+bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath, std::uint64_t endNs, std::uint64_t usedLines)
 {
     bool ok = std::fprintf(file, "[dumpfile] \"%s\"\n[timestart] 0\n[size] %d %d\n[signals_width] %d\n"
                                  "[sst_expanded] 0\n",
@@ -59,13 +63,22 @@ bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath, std::uint64_t
     if (ok && endNs != 0) {
         ok = std::fprintf(file, "*%f -1\n", zoomFor(endNs)) > 0;
     }
-    for (const Group& group : groups) {
-        ok = ok && std::fprintf(file, "%s\n-%s\n%s\n", groupBegin, group.name, binaryWire) > 0;
-        // Most significant line first, as a byte is read.
-        for (int bit = group.firstBit + group.wires - 1; ok && bit >= group.firstBit; --bit) {
-            ok = std::fprintf(file, "board.%s\n", boardLines::names[bit]) > 0;
+    const auto used = [usedLines](const Group& group) {
+        return ((usedLines >> group.firstBit) & ((std::uint64_t{1} << group.wires) - 1)) != 0;
+    };
+    for (const bool open : {true, false}) {
+        for (const Group& group : groups) {
+            if (used(group) != open) {
+                continue;
+            }
+            ok = ok && std::fprintf(file, "%s\n-%s\n%s\n", open ? groupBegin : closedGroupBegin, group.name,
+                                    binaryWire) > 0;
+            // Most significant line first, as a byte is read.
+            for (int bit = group.firstBit + group.wires - 1; ok && bit >= group.firstBit; --bit) {
+                ok = std::fprintf(file, "board.%s\n", boardLines::names[bit]) > 0;
+            }
+            ok = ok && std::fprintf(file, "%s\n-%s\n", open ? groupEnd : closedGroupEnd, group.name) > 0;
         }
-        ok = ok && std::fprintf(file, "%s\n-%s\n", groupEnd, group.name) > 0;
     }
     return ok;
 }

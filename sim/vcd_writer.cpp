@@ -127,6 +127,7 @@ void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
         *out++ = '\n';
     }
     append(levels, static_cast<std::size_t>(out - levels));
+    changedLines_ |= lines ^ lines_;
     lines_ = lines;
 }
 

@@ -48,6 +48,10 @@ public:
 
     std::uint64_t bytesWritten() const { return bytesWritten_ + used_; }
 
+    // The lines that changed in the dump after their starting levels, one
+    // bit each (boardLines).
+    std::uint64_t changedLines() const { return changedLines_; }
+
 private:
     void writeHeader(std::uint64_t lines);
     void writeTime(std::uint64_t timeNs);
@@ -73,5 +77,6 @@ private:
     WriteFailed writeFailed_ = nullptr;
     std::uint64_t lastTimeNs_ = 0;
     std::uint64_t lines_ = 0;
+    std::uint64_t changedLines_ = 0;
     std::uint64_t bytesWritten_ = 0;
 };

@@ -35,7 +35,16 @@ check "output and virtual times, to the microsecond" "$(cat "$work/expected")" "
 
 "$dio_walk" --dio-in 0x01 -- 1 >"$work/out"
 check "one step matches the fixed inputs" 1 $?
-check "only the first step ok" "step  1 ok" "$(grep -c '  ok ' "$work/out" | sed 's/^1$/step  1 ok/')"
+# Each step: its number, the pattern written, the inputs read, the verdict:
+# only where the pattern is the inputs' 0x01 is the step ok.
+for step in $(seq 16); do
+    if [ "$step" -le 8 ]; then p=$((1 << (step - 1))); else p=$((0xFF ^ (1 << (step - 9)))); fi
+    verdict=MISMATCH
+    [ "$p" -eq 1 ] && verdict=ok
+    printf '%d 0x%02X 0x01 %s\n' "$step" "$p" "$verdict"
+done >"$work/expected"
+check "each step's pattern, inputs and verdict: step 1 alone ok" "$(cat "$work/expected")" \
+    "$(tr -d '\r' <"$work/out" | awk '/^step/ { print $2, $4, $7, $9 }')"
 check "summary counts 15 mismatches" "dio-walk: 15 of 16 steps MISMATCH" "$(tail -n1 "$work/out" | tr -d '\r')"
 
 # With the loopback cable from the outputs to the inputs every step reads

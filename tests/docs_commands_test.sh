@@ -2,8 +2,8 @@
 # Every command the README and docs/*.md show is run here, or found in the
 # test that runs it. A command is a line starting with "$ " inside a ```sh
 # block (continued while it ends in "\"); the lines under it up to the next
-# command are output it shows, each of which must come out of it as a whole
-# line ("..." stands for lines left out). A command runs in a scratch
+# command are output it shows: all it prints, in order, each a whole line,
+# but where a line "..." stands for lines left out. A command runs in a scratch
 # folder holding links to the tree's top folders and "build" linking to the
 # build folder given, with build/platform/linux on PATH, under bash -e, and
 # must exit 0. The console ends its lines in CR LF; the CRs are dropped.
@@ -66,7 +66,7 @@ awk -v dir="$work/commands" '
             cmd = dir "/" n ".cmd"; out = dir "/" n ".out"
             printf "%s:%d\n", FILENAME, FNR > (dir "/" n ".where"); close(dir "/" n ".where")
             printf "%s\n", substr(line, 3) > cmd; printf "" > out
-        } else if (n && line != "...") { printf "%s\n", line > out }
+        } else if (n) { printf "%s\n", line > out }
         continuing = (line ~ /\\$/)
     }
     END { flush() }
@@ -115,10 +115,14 @@ run_command() {  # run_command COMMAND_FILE OUT: the exit status
         (cd "$work/run" && timeout 1200 bash -e "$1" </dev/null 2>&1 | tr -d '\r' >"$2"; exit "${PIPESTATUS[0]}")
         return
     fi
-    # run.sh builds its own tree beside the sources, so it runs there; in a
+    # run.sh builds its own tree beside the sources, so it runs in a copy of
+    # them, from nothing (through ccache, as the suite's build does); in a
     # process group of its own, where Ctrl-C is not ignored.
+    rm -rf "$work/copy"
+    mkdir "$work/copy"
+    tar -C "$root" --exclude='./build*' --exclude=./.git --exclude=./.cache -cf - . | tar -C "$work/copy" -xf -
     set -m
-    (cd "$root" && exec bash "$1" </dev/null >"$2" 2>&1) &
+    (cd "$work/copy" && exec bash "$1" </dev/null >"$2" 2>&1) &
     local pid=$!
     set +m
     started=$SECONDS
@@ -163,6 +167,30 @@ measured_line() {  # measured_line COMMAND: the pattern of its verdict line, or 
     esac
 }
 
+# The lines a page shows under a command are all it prints, in order,
+# where a line "..." stands for lines left out (none or more); a page that
+# shows no line claims nothing. Says what differs first, and fails then.
+shown_differs() {  # shown_differs SHOWN GOT
+    [ -s "$1" ] || return 0
+    python3 - "$1" "$2" <<'PYTHON'
+import re, sys
+shown = open(sys.argv[1], encoding="utf-8", errors="replace").read().splitlines()
+got = open(sys.argv[2], encoding="utf-8", errors="replace").read().splitlines()
+# Each shown line a whole line of the output, "..." any run of lines.
+pattern = "".join("(?:.*\n)*?" if line == "..." else re.escape(line) + "\n" for line in shown)
+if re.fullmatch(pattern, "".join(line + "\n" for line in got)):
+    sys.exit(0)
+missing = [line for line in shown if line != "..." and line not in got]
+if missing:
+    print("shown but not printed: " + missing[0])
+elif "..." not in shown:
+    print(f"the page shows {len(shown)} lines of the {len(got)} printed, with no '...' where lines are left out")
+else:
+    print("the lines shown come in another order or with lines between them that no '...' marks")
+sys.exit(1)
+PYTHON
+}
+
 # A command as the table names it: its lines joined, runs of spaces as one.
 key() { sed 's/\\$//' "$1" | paste -sd ' ' | tr -s ' '; }
 covered=$(awk -F '\t' -v OFS='\t' '{ gsub(/  +/, " ", $1); print }' <<<"$covered")
@@ -183,6 +211,15 @@ for ((i = 1; i <= count; ++i)); do
         continue
     fi
     [ "$(mode_of "$command")" = "$mode" ] || continue
+    # What a run in QEMU leaves is read once the event it waits for has
+    # come, never after a fixed time that a busy machine may not suffice.
+    if [[ $command == *scripts/run-qemu.sh* && $command != *--until* &&
+        ( -s $work/commands/$i.out || $command == *'&&'* ) ]]; then
+        checks=$((checks + 1))
+        fail "$where: runs QEMU for a fixed time, then reads what it left: $command" \
+            "give --until EVENT, the event what is read waits for"
+        continue
+    fi
     # A window needs a display: the same run without one, for its usual two
     # seconds.
     sed -i 's/ --window\b/ --no-display/' "$work/commands/$i.cmd"
@@ -205,16 +242,13 @@ for ((i = 1; i <= count; ++i)); do
             "$(tail -n 5 "$work/commands/$i.got" | cut -c 1-200)"
         continue
     fi
-    missing=0
-    while IFS= read -r shown; do
-        checks=$((checks + 1))
-        if ! grep -qxF -- "$shown" "$work/commands/$i.got"; then
-            fail "$where: the page shows a line that did not come: $command" "shown: $shown" \
-                "came:  $(head -n 3 "$work/commands/$i.got" | cut -c 1-200 | paste -sd '|')"
-            missing=1
-        fi
-    done <"$work/commands/$i.out"
-    [ $missing -eq 0 ] && report ran "$where" "$command ($took)"
+    [ -s "$work/commands/$i.out" ] && checks=$((checks + 1))
+    if ! differs=$(shown_differs "$work/commands/$i.out" "$work/commands/$i.got"); then
+        fail "$where: the output differs from what the page shows: $command" "$differs" \
+            "came:  $(head -n 3 "$work/commands/$i.got" | cut -c 1-200 | paste -sd '|')"
+    else
+        report ran "$where" "$command ($took)"
+    fi
 done
 
 # Every row of the table is a command a page still shows.

@@ -133,7 +133,33 @@ for folder in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -n
     grep -qE "^${folder}[[:space:]]" <<<"$rows" || complain "$folder/ holds C++ files but has no row in the table"
 done
 
+# The build files read too: the product's (all but the top's, which puts
+# the parts together, and those of programs/, tests/, bench/ and fuzz/)
+# name no program, no program's files, no test and nothing tests or
+# benchmarks declare; a program says what it wants of the platform in its
+# add_bench_program. Comments are left out.
+declared=$(grep -rhoE '(add_bench_program|bare_metal_image)\([A-Za-z0-9_-]+' tests bench programs --include=CMakeLists.txt |
+    sed 's/.*(//' | sort -u)
+[ -n "$declared" ] || complain "no add_bench_program found in programs/, tests/ or bench/: the build files' check reads nothing"
+build_files=0
+while IFS= read -r file; do
+    build_files=$((build_files + 1))
+    while IFS= read -r name; do
+        [ -n "$name" ] || continue
+        # A program, its code library (echo_test_code) or its entry object.
+        pattern="(^|[^A-Za-z0-9_-])(${name}|${name//-/_}_code|${name}_entry)([^A-Za-z0-9_-]|$)"
+        while IFS=: read -r number _; do
+            complain "$file:$number names the program $name; it belongs in that program's add_bench_program"
+        done < <(sed 's/#.*//' "$file" | grep -nE -- "$pattern" || true)
+    done <<<"$declared"
+    while IFS=: read -r number text; do
+        complain "$file:$number names a test or a program's folder: $text"
+    done < <(sed 's/#.*//' "$file" | grep -nE '[Tt][Ee][Ss][Tt]|(^|[^a-z_])(tests|bench|programs|fuzz)/' || true)
+done < <(find board console text sim platform cmake -type f \( -name CMakeLists.txt -o -name '*.cmake' \
+    -o -name '*.cfg' -o -name '*.cfg.in' \) | sort)
+[ "$build_files" -gt 0 ] || complain "no build file found under the product's folders"
+
 if [ "$failures" -ne 0 ]; then
     exit 1
 fi
-echo "$files files include only what their folder's row allows"
+echo "$files files include only what their folder's row allows; $build_files build files name no program and no test"

@@ -76,7 +76,16 @@ check "vcd run exits 0" 0 $?
 check "port B per us (mode word, read, write) x3" "00 00 41 00 00 41 00 00 41" "$(port_b_bytes "$work/echo.vcd")"
 check "vcd has no vectors" 0 "$(grep -c '^\$var wire [^1] ' "$work/echo.vcd")"
 check "gtkw points at the vcd" "[dumpfile] \"$work/echo.vcd\"" "$(head -n1 "$work/echo.vcd.gtkw")"
-check "gtkw groups the ports" 7 "$(grep -c '^@800200' "$work/echo.vcd.gtkw")"
+# The groups whose lines the run changed (port B's, and port C's, which the
+# mode word makes outputs) first and open, then the others closed, each
+# with its eight or three wires.
+check "gtkw: the changed groups first and open, the others closed after them" \
+    "open port B 8|open port C 8|closed port A 8|closed digital out 8|closed digital in 8|closed counter OUT 3|closed counter GATE 3" \
+    "$(awk '/^@800200$/ { state = "open" } /^@c00200$/ { state = "closed" }
+            state && /^-/ { name = substr($0, 2); wires = 0; next }
+            /^board\./ { ++wires }
+            /^@(1000200|1401200)$/ { printf "%s%s %s %d", sep, state, name, wires; sep = "|"; state = "" }' \
+        "$work/echo.vcd.gtkw")"
 
 # Ended by SIGTERM: the file is complete all the same, up to the end.
 "$prog" --port-a 0x41 --console none --vcd "$work/term.vcd" &

@@ -7,7 +7,6 @@ prog=${ECHO_TEST:?path to echo-test}
 # shellcheck source=tests/tmux_test_lib.sh
 source "$(dirname "$0")/tmux_test_lib.sh"
 
-full_row() { printf "%0.s$1" $(seq 80); }
 # The echo-test the pane's shell started; none when it has ended.
 program_pid() { pgrep -P "$(pane_flag "$1" pane_pid)" -x echo-test; }
 # Ended: gone, or exited and waiting to be collected. bash may never collect

@@ -6,8 +6,6 @@ prog=${ECHO_TEST:?path to echo-test}
 # shellcheck source=tests/tmux_test_lib.sh
 source "$(dirname "$0")/tmux_test_lib.sh"
 
-full_row() { printf "%0.s$1" $(seq 80); }
-
 # --- The live bench: keyboard on port A ---------------------------------
 # The pane's shell takes keys as plain unechoed bytes while it waits, so
 # the two typed before the start reach the program as they are: 'A' is on

@@ -32,6 +32,7 @@ wait_for() {
     done
 }
 row_is() { [ "$(row "$1" "$2")" = "$3" ]; }
+full_row() { printf "%0.s$1" $(seq 80); }  # full_row CHAR: a row of 80 of it
 exists() { [ -e "$1" ]; }
 shows() { tmux_ capture-pane -p -t "$1" | grep -qx "$2"; }
 

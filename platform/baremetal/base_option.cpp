@@ -24,12 +24,7 @@ bool startsWithPrefix(const char* word)
 
 void say(const char* text)
 {
-    std::uint32_t length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    std::uint32_t written = 0;
-    writeConsole(text, length, &written);
+    writeConsoleText(text);
 }
 
 // The boot line's word as typed, a control character shown escaped.
@@ -58,7 +53,7 @@ int takeBaseOption(int argc, char** argv)
             sayEscaped(argv[i]);
             say(" is not a board base: ");
             say(boardBase::rule);
-            say("; the program does not start\r\n");
+            say("; the program does not start\n");
             return -1;
         }
     }

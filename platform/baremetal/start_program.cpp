@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdint>
 
 #include "console/text_console.h"
@@ -11,6 +12,7 @@
 #include "platform/baremetal/program_memory.h"
 #include "platform/baremetal/program_stack.h"
 #include "platform/bench_program.h"
+#include "platform/board_base.h"
 
 // The bare PC's start-up: what the loader handed over is taken, the
 // processor set up, and the program started as Linux starts a static
@@ -77,6 +79,29 @@ std::uintptr_t memoryTop(const MultibootInfo* info)
     return upperMemoryStart + std::uintptr_t{info->memoryUpper} * 1024;
 }
 
+// A board away from the default base is named in the run's first line, so
+// the screen says which board the run drives; at 0x300 the program's own
+// output stands alone.
+void sayBoardBase()
+{
+    const std::uint16_t base = chosenBoardBase();
+    if (base == boardBase::standard) {
+        return;
+    }
+    char hex[8] = "0x";
+    char* end = std::to_chars(hex + 2, hex + sizeof hex - 1, base, 16).ptr;
+    *end = '\0';
+    for (char* digit = hex + 2; digit != end; ++digit) {
+        if (*digit >= 'a') {
+            *digit = static_cast<char>(*digit - 'a' + 'A');  // as GRUB's menu spells it
+        }
+    }
+    writeConsoleText(benchProgram.name);
+    writeConsoleText(": the board at ");
+    writeConsoleText(hex);
+    writeConsoleText("\n");
+}
+
 }  // namespace
 
 // The image's last byte, from the linker.
@@ -90,14 +115,8 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
         // Something other than a multiboot loader jumped here: say so once on
         // the console (the screen, else COM1) and stop, rather than run on a
         // machine set up in an unknown way.
-        static constexpr char message[] = ": not started by a multiboot loader; boot it with GRUB's multiboot command\r\n";
-        std::uint32_t written = 0;
-        std::uint32_t nameLength = 0;
-        while (benchProgram.name[nameLength] != '\0') {
-            ++nameLength;
-        }
-        writeConsole(benchProgram.name, nameLength, &written);
-        writeConsole(message, sizeof message - 1, &written);
+        writeConsoleText(benchProgram.name);
+        writeConsoleText(": not started by a multiboot loader; boot it with GRUB's multiboot command\n");
         haltForever();
     }
     startPcClock();
@@ -109,6 +128,7 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     if (argc < 0) {
         haltForever();
     }
+    sayBoardBase();
     takeBootFiles(loaderInfo);
     const auto imageEnd = reinterpret_cast<std::uintptr_t>(_end);
     takeMemory(bootFilesEnd() > imageEnd ? bootFilesEnd() : imageEnd, memoryTop(loaderInfo));

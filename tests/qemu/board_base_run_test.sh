@@ -3,7 +3,8 @@
 # standing in for a board jumpered to 0x280 and for one at the default base:
 #   base-280  the passes reach 0x284, 0x285 and 0x287, nothing reaches 0x30x
 #   bad-base  base=0x282: one line on COM1, and the board is never touched
-#   arguments base= among a program's arguments is taken out of its argv
+#   arguments base= among a program's arguments is taken out of its argv, and
+#             the run's first line names the board's base
 # Each run waits for what it checks to happen, then stops QEMU.
 # usage: board_base_run_test.sh CASE   (RUN_QEMU and IMAGE_DIR in the environment)
 # shellcheck source=tests/qemu/qemu_test_lib.sh
@@ -93,8 +94,9 @@ arguments)
     image=$IMAGE_DIR/key-report.elf boot "alpha base=0x280 beta" -vga none -serial "file:$work/serial"
     if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
         stop_qemu
-        check "argv without base=" "argc 3|arg 1 'alpha'|arg 2 'beta'|ready" \
-            "$(tr -d '\r' <"$work/serial" | head -n 4 | paste -sd '|')"
+        check "the board's base named first, then argv without base=" \
+            "key-report: the board at 0x280|argc 3|arg 1 'alpha'|arg 2 'beta'|ready" \
+            "$(tr -d '\r' <"$work/serial" | head -n 5 | paste -sd '|')"
     fi
     ;;
 *)

@@ -5,7 +5,16 @@
 set -u
 : "${RUN_QEMU:?path to scripts/run-qemu.sh}" "${IMAGE_DIR:?folder of echo-test.elf}"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# What the script starts in the background (QEMU, run-qemu.sh): put in
+# $background, ended (and reaped quietly) with end_background or at exit.
+background=()
+end_background() {
+    local pid
+    for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${background[@]}"; do wait "$pid" 2>/dev/null || true; done
+    background=()
+}
+trap 'end_background; rm -rf "$work"' EXIT
 # shellcheck source=tests/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 

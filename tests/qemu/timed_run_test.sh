@@ -141,11 +141,37 @@ no-console)
     # Neither display nor UART: the echo runs all the same.
     run_echo 41 --no-display --serial none
     ;;
+menu-screenshot)
+    # COM1 has GRUB's menu before the screen does: the picture, and the
+    # screen dump taken with it, wait until the display has settled, so
+    # the menu's last entry is on them.
+    run_qemu --image "$IMAGE_DIR/bench.img" --serial "$work/serial" --until "serial:executed automatically" \
+        --screenshot "$work/menu.png" --screen-dump "$work/menu"
+    check "run-qemu.sh exit status" 0 $?
+    check "the whole menu on the screen" yes \
+        "$(perl -0777 -ne 'print map { substr($_, 0, 1) } unpack("(a2)*", $_)' "$work/menu" |
+            grep -qF 'Board at another base than 0x300' && echo yes || echo no)"
+    check "screenshot is a PNG" "89504e47" "$(od -An -tx1 -N4 "$work/menu.png" 2>/dev/null | tr -d ' ')"
+    ;;
+timed-out)
+    # An event that never comes: one line of run-qemu.sh's own, exit 1, and
+    # nothing from the shell about the QEMU it ended.
+    run_qemu --image "$elf" --no-display --serial "$work/serial" --until serial:NEVER --timeout 2
+    check "exit status" 1 $?
+    check "one line, naming the event" "run-qemu.sh: waited 2 s for --until 'serial:NEVER'" \
+        "$(cut -d ';' -f 1 "$work/run.out" | paste -sd '|')"
+    ;;
 bad-options)
     # Refused before QEMU starts: exit 2 and one line naming the option.
+    printf 'keys a\npress b\n' >"$work/bad-step.keys"
+    printf 'wait-for serial:x\n' >"$work/no-serial.keys"
+    printf 'keys A\n' >"$work/bad-key.keys"
+    printf '# nothing\n' >"$work/empty.keys"
     for args in "--port-a 256" "--port-a 0x1G" "--dio-in 0x100" "--dio-in -1" "--seconds x" "--seconds 0x" \
         "--serial" "--bogus" "--image $work/none.elf" "--until port-b:x" "--until port-b:5" "--until bogus" \
-        "--until serial:x" "--timeout 0" "--timeout 99999999999999999999" "--send-key a" "--keys-when dio:1"; do
+        "--until serial:x" "--timeout 0" "--timeout 99999999999999999999" "--send-key a" "--keys-when dio:1" \
+        "--keys $work/none.keys" "--keys $work/bad-step.keys" "--keys $work/no-serial.keys" "--keys $work/bad-key.keys" \
+        "--keys $work/empty.keys" "--keys-when serial:x"; do
         # shellcheck disable=SC2086
         "$RUN_QEMU" --image "$elf" $args >"$work/out" 2>"$work/err"
         check "exit status for $args" 2 $?

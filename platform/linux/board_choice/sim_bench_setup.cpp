@@ -291,15 +291,17 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
 }
 
 // The save file again, now that the run's length is known: GTKWave opens
-// zoomed to the whole run. False, said, if that failed.
-bool rewriteSaveFile(std::uint64_t endNs)
+// zoomed to the whole run, the groups the run changed first and open. False, said, if that failed.
+bool rewriteSaveFile(std::uint64_t endNs, std::uint64_t usedLines)
 {
     if (waveform.savePath.empty()) {
         return true;
     }
     errno = 0;
     std::FILE* save = std::fopen(waveform.savePath.c_str(), "wb");
-    const bool written = save != nullptr && writeGtkwaveSave(save, waveform.dumpPath, endNs) && std::fflush(save) == 0;
+    const bool written = save != nullptr
+                         && writeGtkwaveSave(save, waveform.dumpPath, endNs, usedLines)
+                         && std::fflush(save) == 0;
     if (save == nullptr || (std::fclose(save) != 0) | !written) {
         std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
                      quotedText(waveform.savePath).c_str(), std::strerror(errno != 0 ? errno : EIO));
@@ -405,6 +407,7 @@ int finishSimBench(int exitCode)
         error = errno;
     }
     const std::uint64_t endNs = waveform.writer->lastTimeNs();
+    const std::uint64_t usedLines = waveform.writer->changedLines();
     waveform.writer.reset();
     waveform.file = nullptr;
     if (!written || error != 0) {
@@ -414,5 +417,5 @@ int finishSimBench(int exitCode)
         }
         return exitCode == 0 ? 1 : exitCode;
     }
-    return rewriteSaveFile(endNs) ? exitCode : (exitCode == 0 ? 1 : exitCode);
+    return rewriteSaveFile(endNs, usedLines) ? exitCode : (exitCode == 0 ? 1 : exitCode);
 }

@@ -16,10 +16,10 @@ cd "${1:-$(dirname "$0")/..}"
 #                        a line that begins with blanks goes on the row above)
 # programs/* is every program folder without a row of its own.
 table='
-board          std       -
+board          std       text/
 console        std       -
 text           std       -
-programs/board-shell        std     board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
+programs/board-shell        std     board/ text/ platform/runtime.h platform/bench_program.h platform/board_offset.h
 programs/*                  std     board/ text/ platform/runtime.h
 sim            std       board/ text/
 platform       system    board/ console/ text/

@@ -3,7 +3,7 @@
 #include <time.h>
 
 #include "board/ports.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "platform/linux/output_files/trace_writer.h"
 #include "platform/x86/port_instructions.h"
 #include "sim/sim_board.h"

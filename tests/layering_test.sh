@@ -25,7 +25,7 @@ sim            std       board/ text/
 platform       system    board/ console/ text/
 platform/baremetal          system  board/ console/ text/ platform/
 platform/linux/run_end      system  platform/
-platform/linux/options      system  platform/ sim/ text/
+platform/linux/options      system  board/ platform/ sim/ text/
 platform/linux/output_files system  platform/ platform/linux/run_end/ text/
 platform/linux/live_view    system  console/ text/
 platform/linux/board_choice system  board/ sim/ text/ platform/ platform/linux/run_end/ platform/linux/output_files/

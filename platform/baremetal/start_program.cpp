@@ -155,7 +155,9 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     const auto imageEnd = reinterpret_cast<std::uintptr_t>(_end);
     takeMemory(bootFilesEnd() > imageEnd ? bootFilesEnd() : imageEnd, memoryTop(loaderInfo));
     setUpProcessor();
-    if (!startPaging(memoryTop(loaderInfo), framebufferStart(loaderInfo), framebufferEnd(loaderInfo))) {
+    // The loader may have put a file past the memory it reports.
+    const std::uint64_t mapped = bootFilesEnd() > memoryTop(loaderInfo) ? bootFilesEnd() : memoryTop(loaderInfo);
+    if (!startPaging(mapped, framebufferStart(loaderInfo), framebufferEnd(loaderInfo))) {
         say(benchProgram.name);
         say(": the image is too large for its page tables; the program does not start\r\n");
         haltForever();

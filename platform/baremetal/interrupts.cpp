@@ -92,6 +92,7 @@ extern void (*const exceptionEntries[exceptionVectors])();
 asm(R"(
     .text
     .globl timerEntry, ignoredEntry, systemCallEntry, doubleFaultEntry, exceptionEntries
+    // The vectors whose exceptions push an error code of their own.
     .macro exception vector
 exception\vector:
     .if !(\vector == 8 || (\vector >= 10 && \vector <= 14) || \vector == 17 || \vector == 21 || \vector == 29 || \vector == 30)

@@ -14,34 +14,35 @@ namespace {
 constexpr std::uint32_t present = 1u << 0;
 constexpr std::uint32_t writable = 1u << 1;
 constexpr std::uint32_t largePage = 1u << 7;  // a directory entry that maps 4 MiB itself
-constexpr std::uint64_t pageSize = 4096;
+constexpr std::uint32_t pageSize = 4096;
 constexpr std::uint64_t largePageSize = 4 * 1024 * 1024;
 constexpr std::uint64_t addressSpace = std::uint64_t{1} << 32;
 constexpr std::uint32_t cr0Paging = 1u << 31;
 constexpr std::uint32_t cr0WriteProtect = 1u << 16;  // read-only pages hold at privilege level 0 too
 constexpr std::uint32_t cr4LargePages = 1u << 4;
 
-// The low 16 MiB, where the image lies, in 4 KiB pages; the rest of the
-// address space in 4 MiB pages.
+// The 4 MiB regions that the image reaches (up to 16 MiB) in 4 KiB pages;
+// the rest of the address space in 4 MiB pages. Only the regions needed
+// are filled: every entry costs start-up time.
 constexpr unsigned smallPageTables = 4;
-constexpr std::uint64_t smallPagesEnd = smallPageTables * largePageSize;
+std::uint32_t smallPagesEnd = 0;
 
 alignas(4096) std::uint32_t directory[1024];
-alignas(4096) std::uint32_t smallPages[smallPageTables][1024];
+// The tables one after the other: entry N maps the page at N * 4 KiB.
+alignas(4096) std::uint32_t smallPages[smallPageTables * 1024];
 
-std::uint32_t& smallPage(std::uint64_t address)
-{
-    return smallPages[address / largePageSize][address % largePageSize / pageSize];
-}
-
-// Every page that meets [from, to), present with flags.
+// Every page that meets [from, to), present with flags. In 32-bit steps
+// where the pages are small: these loops are most of the start-up's time.
 void map(std::uint64_t from, std::uint64_t to, std::uint32_t flags)
 {
     if (to > addressSpace) {
         to = addressSpace;
     }
-    for (std::uint64_t at = from & ~(pageSize - 1); at < to && at < smallPagesEnd; at += pageSize) {
-        smallPage(at) = static_cast<std::uint32_t>(at) | flags;
+    const std::uint32_t smallEnd = to < smallPagesEnd ? static_cast<std::uint32_t>(to) : smallPagesEnd;
+    if (from < smallEnd) {
+        for (std::uint32_t at = static_cast<std::uint32_t>(from) & ~(pageSize - 1); at < smallEnd; at += pageSize) {
+            smallPages[at / pageSize] = at | flags;
+        }
     }
     for (std::uint64_t at = (from > smallPagesEnd ? from : smallPagesEnd) & ~(largePageSize - 1); at < to;
          at += largePageSize) {
@@ -49,17 +50,17 @@ void map(std::uint64_t from, std::uint64_t to, std::uint32_t flags)
     }
 }
 
-// The pages that lie wholly within [from, to), with flags (0: absent).
-void set(std::uint64_t from, std::uint64_t to, std::uint32_t flags)
+// The pages that lie wholly within [from, to), absent.
+void leaveOut(std::uint32_t from, std::uint32_t to)
 {
-    for (std::uint64_t at = (from + pageSize - 1) & ~(pageSize - 1); at + pageSize <= to; at += pageSize) {
-        smallPage(at) = flags == 0 ? 0 : static_cast<std::uint32_t>(at) | flags;
+    for (std::uint32_t at = (from + pageSize - 1) & ~(pageSize - 1); at + pageSize <= to; at += pageSize) {
+        smallPages[at / pageSize] = 0;
     }
 }
 
-// The loaded segments as the program headers list them: the read-only
-// ones lose their write permission, page by page, and a page that a
-// writable segment shares keeps it.
+// The loaded segments as the program headers list them: every page of a
+// read-only one loses its write permission, except a page that a writable
+// segment shares.
 void protectImage()
 {
     const auto* headers = reinterpret_cast<const Elf32_Phdr*>(reinterpret_cast<std::uintptr_t>(&__ehdr_start) +
@@ -70,11 +71,8 @@ void protectImage()
             if (segment.p_type != PT_LOAD || ((segment.p_flags & PF_W) != 0) != (writes == 1)) {
                 continue;
             }
-            if (writes == 0) {
-                set(segment.p_vaddr, std::uint64_t{segment.p_vaddr} + segment.p_memsz, present);
-            } else {
-                map(segment.p_vaddr, std::uint64_t{segment.p_vaddr} + segment.p_memsz, present | writable);
-            }
+            map(segment.p_vaddr, std::uint64_t{segment.p_vaddr} + segment.p_memsz,
+                writes == 1 ? present | writable : present);
         }
     }
 }
@@ -83,19 +81,22 @@ void protectImage()
 
 bool startPaging(std::uint64_t memoryTop, std::uint64_t framebufferStart, std::uint64_t framebufferEnd)
 {
-    if (reinterpret_cast<std::uintptr_t>(_end) > smallPagesEnd) {
+    const std::uint64_t imageEnd = reinterpret_cast<std::uintptr_t>(_end);
+    if (imageEnd > smallPageTables * largePageSize) {
         return false;
     }
-    for (unsigned i = 0; i < smallPageTables; ++i) {
-        directory[i] = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(smallPages[i])) | present | writable;
+    smallPagesEnd = static_cast<std::uint32_t>((imageEnd + largePageSize - 1) & ~(largePageSize - 1));
+    for (unsigned i = 0; i < smallPagesEnd / largePageSize; ++i) {
+        directory[i] = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&smallPages[i * 1024])) | present |
+                       writable;
     }
     map(0, memoryTop, present | writable);
     if (framebufferStart < framebufferEnd) {
         map(framebufferStart, framebufferEnd, present | writable);
     }
     protectImage();
-    set(0, nullPage, 0);
-    set(stackGuardStart(), stackBottom(), 0);
+    leaveOut(0, nullPage);
+    leaveOut(stackGuardStart(), stackBottom());
 
     std::uint32_t cr4 = 0;
     asm volatile("mov %%cr4, %0" : "=r"(cr4));

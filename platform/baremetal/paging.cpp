@@ -95,7 +95,7 @@ bool startPaging(std::uint64_t memoryTop, std::uint64_t framebufferStart, std::u
         map(framebufferStart, framebufferEnd, present | writable);
     }
     protectImage();
-    leaveOut(0, nullPage);
+    leaveOut(0, nullRegion);
     leaveOut(stackGuardStart(), stackBottom());
 
     std::uint32_t cr4 = 0;

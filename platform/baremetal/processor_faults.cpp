@@ -95,7 +95,7 @@ void say(const char* text, const char* end = nullptr)
         address = inStackGuard(faultAddress) ? faultAddress : stack;
     } else if (vector == pageFault) {
         address = faultAddress;
-        if (address < nullPage) {
+        if (address < nullRegion) {
             detail = " (null pointer)";
         } else if ((errorCode & (pageWasPresent | accessWasWrite)) == (pageWasPresent | accessWasWrite)) {
             detail = " (write to read-only memory)";

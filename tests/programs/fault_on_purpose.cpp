@@ -20,6 +20,12 @@ volatile int deepest = -1;  // never reached
     return *nowhere;
 }
 
+// A member far into a structure that is not there.
+[[gnu::noinline]] int readNullMember()
+{
+    return nowhere[0x3000];
+}
+
 [[gnu::noinline]] int writeNull()
 {
     nowhere[1] = 1;
@@ -75,6 +81,7 @@ struct Fault {
 };
 constexpr Fault faults[] = {
     {"null-read", readNull},
+    {"null-member", readNullMember},
     {"null-write", writeNull},
     {"divide", divideByZero},
     {"trap", trap},
@@ -98,7 +105,7 @@ int runFaultOnPurpose(int argc, char** argv, char**)
             return 0;
         }
     }
-    std::cout << "usage: fault-on-purpose null-read|null-write|divide|trap|recursion|frame-700k|frame-16m|"
+    std::cout << "usage: fault-on-purpose null-read|null-member|null-write|divide|trap|recursion|frame-700k|frame-16m|"
                  "code-write|abort|none"
               << std::endl;
     return 2;

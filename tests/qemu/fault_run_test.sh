@@ -22,6 +22,7 @@ name=fault-on-purpose
 # fits only under Linux.
 table='
 null-read  | segmentation fault at ADDR (null pointer)            | 0x00000000     | 139 | 139
+null-member | segmentation fault at ADDR (null pointer)           | 0x0000C000     | 139 | 139
 null-write | segmentation fault at ADDR (null pointer)            | 0x00000004     | 139 | 139
 divide     | divide error at ADDR                                 | in:divideByZero | 136 | 136
 trap       | illegal instruction at ADDR                          | in:trap        | 132 | 132

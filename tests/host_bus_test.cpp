@@ -12,7 +12,7 @@
 #include "board/digital_port.h"
 #include "board/ports.h"
 #include "board/ppi_ports.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "platform/linux/board_choice/host_bus.h"
 #include "platform/linux/output_files/trace_writer.h"
 #include "sim/sim_board.h"

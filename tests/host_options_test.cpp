@@ -71,7 +71,7 @@ TEST(HostOptions, GoodValues)
     EXPECT_EQ(parse({"--counter-clock", "10000000"}).options.counterClockHz, 10000000u);
     EXPECT_EQ(parse({}).options.base, 0x300);
     EXPECT_EQ(parse({"--base", "0x280", "--board", "direct"}).options.base, 0x280);
-    EXPECT_EQ(parse({"--base", "0x100", "--base", "0x3F4"}).options.base, 0x3F4);
+    EXPECT_EQ(parse({"--base", "0x100", "--base", "0x3EC"}).options.base, 0x3EC);
     EXPECT_FALSE(parse({}).options.dioIn);
     EXPECT_FALSE(parse({}).options.counterClockHz);
 }
@@ -126,6 +126,9 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--base", "0x3F8"}, "--base: '0x3F8' is not a board base"},
         {{"--base", "0xFC"}, "--base: '0xFC' is not a board base"},
         {{"--base", "280h"}, "--base: '280h' is not a board base"},
+        {{"--base", "0x3F4"}, "--base: '0x3F4' is not a board base: its ports would overlap COM1 (0x3F8-0x3FF)"},
+        {{"--base", "0x3D0"},
+         "--base: '0x3D0' is not a board base: its ports would overlap the display adapter's (0x3B0-0x3DF)"},
         {{"--base"}, "--base: missing value"},
     };
     for (const Case& c : cases) {

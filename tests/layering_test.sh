@@ -16,17 +16,17 @@ cd "${1:-$(dirname "$0")/..}"
 #                        a line that begins with blanks goes on the row above)
 # programs/* is every program folder without a row of its own.
 table='
-board          std       -
+board          std       text/
 console        std       -
 text           std       -
-programs/board-shell        std     board/ text/ platform/runtime.h platform/bench_program.h platform/board_base.h
+programs/board-shell        std     board/ text/ platform/runtime.h platform/bench_program.h platform/board_offset.h
 programs/*                  std     board/ text/ platform/runtime.h
 sim            std       board/ text/
 platform       system    board/ console/ text/
 platform/baremetal          system  board/ console/ text/ platform/
 platform/linux/run_end      system  platform/
 platform/linux/host_clock   system  platform/saturating.h
-platform/linux/options      system  platform/ sim/ text/
+platform/linux/options      system  board/ platform/ sim/ text/
 platform/linux/output_files system  platform/ platform/linux/run_end/ text/
 platform/linux/live_view    system  console/ text/ platform/linux/host_clock/
 platform/linux/board_choice system  board/ sim/ text/ platform/ platform/linux/run_end/ platform/linux/output_files/

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "programs/board-shell/shell_parser.h"
 
 namespace {

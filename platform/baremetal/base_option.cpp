@@ -1,10 +1,11 @@
 #include "platform/baremetal/base_option.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/text_console.h"
 #include "platform/bench_program.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "text/escaped.h"
 
 namespace {
@@ -12,14 +13,27 @@ namespace {
 constexpr char prefix[] = "base=";
 constexpr int prefixLength = sizeof prefix - 1;
 
+// In either case: BASE=0x280 moves the board as base=0x280 does, rather
+// than reach the program as an argument while the board stays at 0x300.
 bool startsWithPrefix(const char* word)
 {
     for (int i = 0; i < prefixLength; ++i) {
-        if (word[i] != prefix[i]) {
+        const char lower = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+        if (lower != prefix[i]) {
             return false;
         }
     }
     return true;
+}
+
+// The C library has not started: its strlen is not chosen yet.
+std::string_view valueOf(const char* word)
+{
+    const char* end = word + prefixLength;
+    while (*end != '\0') {
+        ++end;
+    }
+    return {word + prefixLength, static_cast<std::size_t>(end - word - prefixLength)};
 }
 
 void say(const char* text)
@@ -47,12 +61,12 @@ int takeBaseOption(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (i == 0 || !startsWithPrefix(argv[i])) {
             argv[kept++] = argv[i];
-        } else if (!boardBase::parse(argv[i] + prefixLength, base)) {
+        } else if (const char* why = boardBase::refusal(valueOf(argv[i]), base)) {
             say(benchProgram.name);
             say(": ");
             sayEscaped(argv[i]);
             say(" is not a board base: ");
-            say(boardBase::rule);
+            say(why);
             say("; the program does not start\n");
             return -1;
         }

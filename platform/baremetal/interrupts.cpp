@@ -1,22 +1,10 @@
 #include "platform/baremetal/interrupts.h"
 
-#include <cerrno>
-
 #include "platform/baremetal/pc_timer.h"
+#include "platform/baremetal/processor.h"
 #include "platform/x86/port_instructions.h"
 
 namespace {
-
-// Flat 4 GiB segments, as the loader left them, but in a table of our own:
-// the loader's may lie in memory the program now uses. Then the slots the
-// C library's thread segments take, as under Linux.
-constexpr std::uint64_t flatCode = 0x00CF9A000000FFFF;
-constexpr std::uint64_t flatData = 0x00CF92000000FFFF;
-constexpr std::uint16_t codeSelector = 0x08;
-constexpr std::uint16_t dataSelector = 0x10;
-constexpr unsigned firstThreadSlot = 6;
-constexpr unsigned threadSlots = 3;
-alignas(8) std::uint64_t descriptors[firstThreadSlot + threadSlots] = {0, flatCode, flatData};
 
 struct [[gnu::packed]] TableRegister {
     std::uint16_t limit;
@@ -34,6 +22,9 @@ constexpr std::uint8_t presentInterruptGate32 = 0x8E;
 // A trap gate leaves the interrupt flag as it was: the timer goes on
 // painting the screen while a system call waits for a key.
 constexpr std::uint8_t presentTrapGate32 = 0x8F;
+// A task gate switches to another task, its stack and all.
+constexpr std::uint8_t presentTaskGate = 0x85;
+constexpr std::int32_t doubleFaultVector = 8;
 constexpr std::int32_t vectorCount = 256;
 constexpr std::int32_t exceptionVectors = 32;
 constexpr std::int32_t systemCallVector = 0x80;
@@ -57,43 +48,11 @@ constexpr std::uint8_t allMasked = 0xFF;
 // The system tick: the PC timer's channel 0 in mode 2, a rate generator.
 constexpr std::uint8_t channel0RateGenerator = pcTimer::controlWord(0, 2);
 
-// CPUID leaf 1, EDX: FXSAVE and SSE. CR0 and CR4 bits that turn the units on.
-constexpr std::uint32_t cpuidFxsr = 1u << 24;
-constexpr std::uint32_t cpuidSse = 1u << 25;
-constexpr std::uint32_t cr0MonitorCoprocessor = 1u << 1;
-constexpr std::uint32_t cr0Emulation = 1u << 2;
-constexpr std::uint32_t cr0NumericError = 1u << 5;
-constexpr std::uint32_t cr4Fxsr = 1u << 9;
-constexpr std::uint32_t cr4SimdExceptions = 1u << 10;
-
-// A thread segment: present, data, read and write; privilege level 3,
-// since the C library loads its selector with a requested level of 3.
-constexpr std::uint8_t threadSegmentAccess = 0x80 | 0x60 | 0x10 | 0x02;
-constexpr std::uint8_t pageGranular = 0x8;
-constexpr std::uint8_t bits32 = 0x4;
-
 void setGate(std::int32_t vector, void (*entry)(), std::uint8_t type = presentInterruptGate32)
 {
     const auto offset = reinterpret_cast<std::uintptr_t>(entry);
     gates[vector] = {static_cast<std::uint16_t>(offset & 0xFFFF), codeSelector, 0, type,
                      static_cast<std::uint16_t>(offset >> 16)};
-}
-
-void loadDescriptors()
-{
-    const TableRegister gdtr{sizeof descriptors - 1, descriptors};
-    asm volatile(
-        "lgdt %0\n\t"
-        "ljmp %1, $1f\n"
-        "1:\n\t"
-        "mov %2, %%ds\n\t"
-        "mov %2, %%es\n\t"
-        "mov %2, %%fs\n\t"
-        "mov %2, %%gs\n\t"
-        "mov %2, %%ss"
-        :
-        : "m"(gdtr), "i"(codeSelector), "r"(static_cast<std::uint32_t>(dataSelector))
-        : "memory");
 }
 
 void remapInterruptControllers()
@@ -110,25 +69,6 @@ void remapInterruptControllers()
     outByte(secondaryData, allMasked);
 }
 
-void startFloatingPoint()
-{
-    std::uint32_t eax = 1;
-    std::uint32_t ebx = 0;
-    std::uint32_t ecx = 0;
-    std::uint32_t edx = 0;
-    asm volatile("cpuid" : "+a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx));
-    std::uint32_t cr0 = 0;
-    asm volatile("mov %%cr0, %0" : "=r"(cr0));
-    cr0 = (cr0 & ~cr0Emulation) | cr0MonitorCoprocessor | cr0NumericError;
-    asm volatile("mov %0, %%cr0" : : "r"(cr0));
-    if ((edx & cpuidFxsr) != 0 && (edx & cpuidSse) != 0) {
-        std::uint32_t cr4 = 0;
-        asm volatile("mov %%cr4, %0" : "=r"(cr4));
-        asm volatile("mov %0, %%cr4" : : "r"(cr4 | cr4Fxsr | cr4SimdExceptions));
-    }
-    asm volatile("fninit");
-}
-
 }  // namespace
 
 // Called by the timer's entry below with every register saved.
@@ -136,19 +76,41 @@ extern "C" {
 [[gnu::used]] void (*periodicHandler)() = nullptr;
 void timerEntry();
 void ignoredEntry();
-void exceptionEntry();
 void systemCallEntry();
+void doubleFaultEntry();
+extern void (*const exceptionEntries[exceptionVectors])();
 }
 
 // The timer's entry acknowledges the interrupt after the handler ran, so a
 // slow handler delays the next tick instead of nesting. Any other vector
-// (a spurious IRQ7, say) returns at once; an exception halts the machine
-// rather than resetting it. A system call (int 0x80, number in %eax,
-// arguments in %ebx, %ecx, %edx, %esi, %edi, %ebp) gets its result in %eax
-// and every other register back, as under Linux.
+// (a spurious IRQ7, say) returns at once. An exception's entry pushes its
+// vector over the error code (0 for those without one) and ends the
+// program (takeException, processor_faults.cpp); the double fault comes as
+// a task of its own. A system call (int 0x80, number in %eax, arguments in
+// %ebx, %ecx, %edx, %esi, %edi, %ebp) gets its result in %eax and every
+// other register back, as under Linux.
 asm(R"(
     .text
-    .globl timerEntry, ignoredEntry, exceptionEntry, systemCallEntry
+    .globl timerEntry, ignoredEntry, systemCallEntry, doubleFaultEntry, exceptionEntries
+    // The vectors whose exceptions push an error code of their own.
+    .macro exception vector
+exception\vector:
+    .if !(\vector == 8 || (\vector >= 10 && \vector <= 14) || \vector == 17 || \vector == 21 || \vector == 29 || \vector == 30)
+    push $0
+    .endif
+    push $\vector
+    jmp exceptionCommon
+    .endm
+    .irp vector, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31
+    exception \vector
+    .endr
+exceptionCommon:
+    cld
+    push %esp
+    call takeException
+doubleFaultEntry:
+    cld
+    call takeDoubleFault
 timerEntry:
     pushal
     cld
@@ -159,10 +121,6 @@ timerEntry:
     iret
 ignoredEntry:
     iret
-exceptionEntry:
-    cli
-1:  hlt
-    jmp 1b
 systemCallEntry:
     push %ebp
     push %edi
@@ -182,39 +140,26 @@ systemCallEntry:
     pop %edi
     pop %ebp
     iret
+
+    .section .rodata
+    .balign 4
+exceptionEntries:
+    .irp vector, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31
+    .long exception\vector
+    .endr
+    .text
 )");
 
-void setUpProcessor()
+void setUpInterruptTable()
 {
-    loadDescriptors();
     for (std::int32_t vector = 0; vector < vectorCount; ++vector) {
-        setGate(vector, vector < exceptionVectors ? exceptionEntry : ignoredEntry);
+        setGate(vector, vector < exceptionVectors ? exceptionEntries[vector] : ignoredEntry);
     }
+    prepareDoubleFaultTask(doubleFaultEntry);
+    gates[doubleFaultVector] = {0, doubleFaultTaskSelector, 0, presentTaskGate, 0};
     setGate(systemCallVector, systemCallEntry, presentTrapGate32);
     const TableRegister idtr{sizeof gates - 1, gates};
     asm volatile("lidt %0" : : "m"(idtr) : "memory");
-    startFloatingPoint();
-}
-
-int setThreadArea(user_desc* area)
-{
-    unsigned slot = area->entry_number;
-    if (slot == static_cast<unsigned>(-1)) {
-        for (slot = firstThreadSlot; slot < firstThreadSlot + threadSlots && descriptors[slot] != 0; ++slot) {
-        }
-        if (slot == firstThreadSlot + threadSlots) {
-            return -ESRCH;
-        }
-    } else if (slot < firstThreadSlot || slot >= firstThreadSlot + threadSlots) {
-        return -EINVAL;
-    }
-    const std::uint64_t base = area->base_addr;
-    const std::uint64_t limit = area->limit;
-    const std::uint8_t flags = (area->limit_in_pages != 0 ? pageGranular : 0) | (area->seg_32bit != 0 ? bits32 : 0);
-    descriptors[slot] = (limit & 0xFFFF) | ((base & 0xFFFFFF) << 16) | (std::uint64_t{threadSegmentAccess} << 40) |
-                        (((limit >> 16) & 0xF) << 48) | (std::uint64_t{flags} << 52) | ((base >> 24) << 56);
-    area->entry_number = slot;
-    return 0;
 }
 
 void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)())

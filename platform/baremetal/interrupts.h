@@ -2,17 +2,11 @@
 
 #include <cstdint>
 
-#include <asm/ldt.h>
-
-// The processor as the program needs it, set up once before the C library
-// starts: descriptor tables of our own (flat segments, the C library's
-// thread segments, int 0x80 for system calls, exceptions halting the
-// machine) and the x87 and SSE units on.
-void setUpProcessor();
-
-// set_thread_area: the C library's thread-local storage as a segment in
-// the descriptor table. Returns 0 or a negative errno.
-int setThreadArea(user_desc* area);
+// The interrupt table: every processor exception ends the program with a
+// line naming it (processor_faults.h), the double fault on a stack of its
+// own; int 0x80 answers system calls; any other vector returns at once.
+// Set up once the paging is on.
+void setUpInterruptTable();
 
 // The PC timer's channel 0 calling handler about hertz times a second, on
 // IRQ0 through the remapped interrupt controllers. Every other IRQ stays

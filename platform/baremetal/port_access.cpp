@@ -1,5 +1,5 @@
 #include "board/ports.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "platform/x86/port_instructions.h"
 
 // The program runs at ring 0 on the bare machine: each port operation is the

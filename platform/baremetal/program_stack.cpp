@@ -16,7 +16,13 @@ constexpr std::uint32_t pageSize = 4096;
 constexpr std::uint32_t clockTicks = 100;
 constexpr int randomBytes = 16;
 
-alignas(16) char programStack[programStackSize];
+// The guard lies right under the stack, in one object so that the linker
+// keeps them in that order; paging leaves the guard's pages out.
+struct alignas(4096) StackArea {
+    char guard[stackGuardSize];
+    char stack[programStackSize];
+};
+StackArea stackArea;
 
 std::uint64_t stirred = 0;
 
@@ -41,7 +47,7 @@ void fillRandom(char* buffer, std::size_t count)
 
 void* buildProgramStack(int argc, char** argv)
 {
-    char* const top = programStack + programStackSize;
+    char* const top = stackArea.stack + programStackSize;
     char* const random = top - randomBytes;
     fillRandom(random, randomBytes);
     const auto phdr = reinterpret_cast<std::uintptr_t>(&__ehdr_start) + __ehdr_start.e_phoff;
@@ -79,4 +85,14 @@ void* buildProgramStack(int argc, char** argv)
         *at++ = from[i];
     }
     return start;
+}
+
+std::uintptr_t stackGuardStart()
+{
+    return reinterpret_cast<std::uintptr_t>(stackArea.guard);
+}
+
+std::uintptr_t stackBottom()
+{
+    return reinterpret_cast<std::uintptr_t>(stackArea.stack);
 }

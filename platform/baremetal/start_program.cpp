@@ -7,12 +7,14 @@
 #include "platform/baremetal/framebuffer_console.h"
 #include "platform/baremetal/interrupts.h"
 #include "platform/baremetal/multiboot_info.h"
+#include "platform/baremetal/paging.h"
 #include "platform/baremetal/pc_clock.h"
+#include "platform/baremetal/processor.h"
 #include "platform/baremetal/program_end.h"
 #include "platform/baremetal/program_memory.h"
 #include "platform/baremetal/program_stack.h"
 #include "platform/bench_program.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 
 // The bare PC's start-up: what the loader handed over is taken, the
 // processor set up, and the program started as Linux starts a static
@@ -32,14 +34,30 @@ constexpr std::uintptr_t upperMemoryStart = 0x100000;
 // Where the loader tells nothing, the least a bench PC has.
 constexpr std::uintptr_t assumedMemoryTop = 16 * 1024 * 1024;
 
-constexpr int maxArguments = 32;
+// The whole boot line is copied, as long as Linux's own on a PC may be and
+// more; a longer one is refused whole rather than cut, which could lose a
+// base= at its end. Words are at least one character and a space, so every
+// word of a line that fits has its slot.
+constexpr std::uint32_t longestCommandLine = 4095;
+constexpr std::uint32_t mostWords = (longestCommandLine + 1) / 2;
+static_assert(longestCommandLine == 4095, "say the new length in the refusal");
 
-char commandLine[256];
-char* arguments[maxArguments + 1];
+char commandLine[longestCommandLine + 1];
+char* arguments[mostWords + 1];
+
+void say(const char* text)
+{
+    std::uint32_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    std::uint32_t written = 0;
+    writeConsole(text, length, &written);
+}
 
 // GRUB's "multiboot /boot/NAME.elf ARGS..." gives "/boot/NAME.elf ARGS...":
-// argv[0] is the image's path. Words are split on spaces, without quoting;
-// a line too long for the copy is cut.
+// argv[0] is the image's path. Words are split on spaces, without quoting.
+// Returns -1 after saying on the console that the line is too long.
 int splitCommandLine(const MultibootInfo* info)
 {
     if (info == nullptr || (info->flags & commandLineValid) == 0 || info->commandLine == 0) {
@@ -48,13 +66,17 @@ int splitCommandLine(const MultibootInfo* info)
     }
     const auto* line = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(info->commandLine));
     std::uint32_t length = 0;
-    while (line[length] != '\0' && length < sizeof commandLine - 1) {
+    for (; line[length] != '\0'; ++length) {
+        if (length == longestCommandLine) {
+            say(benchProgram.name);
+            say(": the boot line is longer than 4095 characters; the program does not start\r\n");
+            return -1;
+        }
         commandLine[length] = line[length];
-        ++length;
     }
     commandLine[length] = '\0';
     int count = 0;
-    for (char* at = commandLine; *at != '\0' && count < maxArguments;) {
+    for (char* at = commandLine; *at != '\0';) {
         if (*at == ' ') {
             *at++ = '\0';
             continue;
@@ -102,6 +124,24 @@ void sayBoardBase()
     writeConsoleText("\n");
 }
 
+// The loader's framebuffer, which lies outside the memory: an empty range
+// where there is none.
+std::uint64_t framebufferStart(const MultibootInfo* info)
+{
+    if (info == nullptr || (info->flags & multibootFramebufferInfo) == 0) {
+        return 0;
+    }
+    return info->framebufferAddress;
+}
+
+std::uint64_t framebufferEnd(const MultibootInfo* info)
+{
+    if (info == nullptr || (info->flags & multibootFramebufferInfo) == 0) {
+        return 0;
+    }
+    return info->framebufferAddress + std::uint64_t{info->framebufferPitch} * info->framebufferHeight;
+}
+
 }  // namespace
 
 // The image's last byte, from the linker.
@@ -122,9 +162,11 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     startPcClock();
     // Copied before anything else runs: the loader's information lies in
     // memory the program does not own.
-    int argc = splitCommandLine(loaderInfo);
     takeLoaderVideo(loaderInfo);
-    argc = takeBaseOption(argc, arguments);
+    int argc = splitCommandLine(loaderInfo);
+    if (argc >= 0) {
+        argc = takeBaseOption(argc, arguments);
+    }
     if (argc < 0) {
         haltForever();
     }
@@ -133,5 +175,13 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     const auto imageEnd = reinterpret_cast<std::uintptr_t>(_end);
     takeMemory(bootFilesEnd() > imageEnd ? bootFilesEnd() : imageEnd, memoryTop(loaderInfo));
     setUpProcessor();
+    // The loader may have put a file past the memory it reports.
+    const std::uint64_t mapped = bootFilesEnd() > memoryTop(loaderInfo) ? bootFilesEnd() : memoryTop(loaderInfo);
+    if (!startPaging(mapped, framebufferStart(loaderInfo), framebufferEnd(loaderInfo))) {
+        say(benchProgram.name);
+        say(": the image is too large for its page tables; the program does not start\r\n");
+        haltForever();
+    }
+    setUpInterruptTable();
     enterLibrary(buildProgramStack(argc, arguments));
 }

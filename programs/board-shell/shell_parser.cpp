@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "board/ports.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "text/duration.h"
 #include "text/number.h"
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "platform/linux/board_choice/direct_ports.h"
 #include "platform/x86/port_instructions.h"
 
@@ -42,7 +42,7 @@ void report(std::uint16_t port)
 int main(int argc, char** argv)
 {
     std::uint16_t base = 0;
-    if (argc < 2 || !boardBase::parse(argv[1], base)) {
+    if (argc < 2 || boardBase::refusal(argv[1], base) != nullptr) {
         std::fprintf(stderr, "usage: port-grant-probe BASE OUTSIDE-PORT...\n");
         return 2;
     }

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # echo-test booted with base= on its command line, isa-debugcon devices
 # standing in for a board jumpered to 0x280 and for one at the default base:
-#   base-280  the passes reach 0x284, 0x285 and 0x287, nothing reaches 0x30x
-#   bad-base  base=0x282: one line on COM1, and the board is never touched
-#   arguments base= among a program's arguments is taken out of its argv, and
-#             the run's first line names the board's base
+#   base-280    the passes reach 0x284, 0x285 and 0x287, nothing reaches 0x30x
+#   long-line   the same with base=0x280 after a 250-character word
+#   capitals    the same with BASE=0x280
+#   bad-base    base=0x282: one line on COM1, and the board is never touched
+#   over-com1   base=0x3F4, whose ports would overlap COM1: the same
+#   too-long    a boot line of 4096 characters: the same
+#   arguments   base= among a program's arguments is taken out of its argv, and
+#               the run's first line names the board's base
+#   many-words  40 arguments and base= after them: each whole, base= taken
 # Each run waits for what it checks to happen, then stops QEMU.
 # usage: board_base_run_test.sh CASE   (RUN_QEMU and IMAGE_DIR in the environment)
 # shellcheck source=tests/qemu/qemu_test_lib.sh
@@ -61,9 +66,9 @@ line_ended() { [ "$(tail -c 2 "$1" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 0d0
 # A mode word written at either base: the program has started.
 started() { at_least 1 "$work/0x287" || at_least 1 "$work/0x307"; }
 
-case $1 in
-base-280)
-    boot "base=0x280" -vga std -serial none
+# The program's passes at 0x280, none at the default base.
+expect_passes_at_280() {  # expect_passes_at_280 APPEND
+    boot "$1" -vga std -serial none
     passes=3
     # Or writes at the default base, which settle the verdict as well.
     if wait_for "$passes passes' writes at 0x285 and 0x287" \
@@ -77,17 +82,46 @@ base-280)
         check "nothing at the default base's 0x304, 0x305, 0x307" "0 0 0" \
             "$(stat -c %s "$work/0x304" "$work/0x305" "$work/0x307" | paste -sd ' ')"
     fi
-    ;;
-bad-base)
-    boot "base=0x282" -vga none -serial "file:$work/serial"
+}
+
+# One line on COM1, and no port written at either base.
+expect_refusal() {  # expect_refusal APPEND LINE
+    boot "$1" -vga none -serial "file:$work/serial"
     if wait_for "a whole line on COM1, or the program started" eval "line_ended $work/serial || started"; then
         # Halted, the machine does nothing more; QEMU is stopped here.
         stop_qemu
-        check "one line naming the value and what a base is" \
-            "echo-test: base=0x282 is not a board base: a multiple of 4 from 0x100 to 0x3F4; the program does not start"$'\r' \
-            "$(cat "$work/serial")"
+        check "one line saying why" "$2"$'\r' "$(cat "$work/serial")"
         check "no port written at either base" "0 0 0 0 0 0" \
             "$(stat -c %s "$work"/0x28[457] "$work"/0x30[457] | paste -sd ' ')"
+    fi
+}
+
+case $1 in
+base-280) expect_passes_at_280 "base=0x280" ;;
+long-line) expect_passes_at_280 "$(repeat x 250) base=0x280" ;;
+capitals) expect_passes_at_280 "BASE=0x280" ;;
+bad-base)
+    expect_refusal "base=0x282" \
+        "echo-test: base=0x282 is not a board base: a multiple of 4 from 0x100 to 0x3F4; the program does not start"
+    ;;
+over-com1)
+    expect_refusal "base=0x3F4" \
+        "echo-test: base=0x3F4 is not a board base: its ports would overlap COM1 (0x3F8-0x3FF); the program does not start"
+    ;;
+too-long)
+    # With the image's path in front, the line is 4096 characters or more.
+    expect_refusal "$(repeat x 4096)" \
+        "echo-test: the boot line is longer than 4095 characters; the program does not start"
+    ;;
+many-words)
+    words=$(for ((i = 1; i <= 40; ++i)); do printf 'arg%03d ' "$i"; done)
+    image=$IMAGE_DIR/key-report.elf boot "${words}base=0x280" -vga none -serial "file:$work/serial"
+    if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
+        stop_qemu
+        expected="argc 41"
+        for ((i = 1; i <= 40; ++i)); do expected+=$(printf "|arg %d 'arg%03d'" "$i" "$i"); done
+        check "every word whole, base= taken out" "$expected|ready" \
+            "$(tr -d '\r' <"$work/serial" | head -n 42 | paste -sd '|')"
     fi
     ;;
 arguments)

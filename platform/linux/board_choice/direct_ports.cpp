@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 
 int grantBoardPorts()
 {

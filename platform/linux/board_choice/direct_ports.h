@@ -3,7 +3,7 @@
 #include <string>
 
 // Asks the kernel for the board's twelve ports at the chosen base
-// (platform/board_base.h), and no others.
+// (platform/board_offset.h), and no others.
 // Returns 0, or the errno of the refusal.
 int grantBoardPorts();
 

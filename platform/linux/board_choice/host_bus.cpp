@@ -1,7 +1,7 @@
 #include "platform/linux/board_choice/host_bus.h"
 
 #include "board/ports.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "platform/linux/host_clock/host_clock.h"
 #include "platform/linux/output_files/trace_writer.h"
 #include "platform/x86/port_instructions.h"

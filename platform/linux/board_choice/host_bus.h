@@ -15,7 +15,7 @@ public:
     void useSimulated(SimBoard* board) { board_ = board; }
     void useDirect() { board_ = nullptr; }
 
-    // One line per access at the address on the bus (board_base.h):
+    // One line per access at the address on the bus (board_offset.h):
     // "W 0x307 0x90", "R 0x304 0x41" at the default base.
     void setTrace(TraceWriter* trace) { trace_ = trace; }
 

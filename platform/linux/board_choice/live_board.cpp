@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "platform/linux/board_choice/host_bus.h"
 #include "sim/sim_board.h"
 #include "text/number.h"

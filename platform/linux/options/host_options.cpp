@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/board_base.h"
+#include "board/board_base.h"
 #include "sim/input_script.h"
 #include "text/duration.h"
 #include "text/escaped.h"
@@ -21,7 +21,8 @@ std::string hostUsage(const char* programName, bool passesAccepted, const char* 
         "                         at the base (needs root or CAP_SYS_RAWIO, x86)\n"
         "  --base ADDR            the board's base address as jumpered, a multiple\n"
         "                         of 4 from 0x100 to 0x3F4; default 0x300: its\n"
-        "                         twelve ports are ADDR to ADDR+11\n"
+        "                         twelve ports are ADDR to ADDR+11, clear of\n"
+        "                         COM1 and the display adapter\n"
         "  --port-a VALUE|ramp|FILE\n"
         "                         simulated port A input lines: a byte (0-255 or\n"
         "                         0x00-0xFF), the next byte at every read, or a\n"
@@ -357,8 +358,8 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
             }
             (option == "--trace" ? o.tracePath : option == "--vcd" ? o.vcdPath : o.screenDumpPath) = value;
         } else if (option == "--base") {
-            if (!boardBase::parse(argv[i], o.base)) {
-                parsed.error = badValue(option, value, std::string("a board base: ") + boardBase::rule);
+            if (const char* why = boardBase::refusal(value, o.base)) {
+                parsed.error = badValue(option, value, std::string("a board base: ") + why);
             }
         } else if (option == "--console") {
             if (value == "auto") {

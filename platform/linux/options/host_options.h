@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board_base.h"
+#include "board/board_base.h"
 #include "sim/input_source.h"
 #include "sim/loopback_cable.h"
 

@@ -11,7 +11,7 @@
 
 #include "console/text_console.h"
 #include "platform/bench_program.h"
-#include "platform/board_base.h"
+#include "platform/board_offset.h"
 #include "platform/console_stream.h"
 #include "platform/key_line_stream.h"
 #include "platform/linux/board_choice/direct_ports.h"

@@ -1,0 +1,3 @@
+#include "platform/board_offset.h"
+
+std::uint16_t boardOffset = 0;

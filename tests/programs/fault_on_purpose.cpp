@@ -1,0 +1,112 @@
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+// A bench program for the tests of how a run ends when it faults: argv[1]
+// names the fault it commits. Survived, it prints "ok" and returns 0, so a
+// fault that went unnoticed shows. Every pointer and divisor comes through
+// a volatile, so that the compiler cannot see the fault coming and put a
+// trap of its own in its place.
+
+namespace {
+
+int* volatile nowhere = nullptr;
+volatile int zero = 0;
+volatile int dividend = 7;
+volatile int deepest = -1;  // never reached
+
+[[gnu::noinline]] int readNull()
+{
+    return *nowhere;
+}
+
+// A member far into a structure that is not there.
+[[gnu::noinline]] int readNullMember()
+{
+    return nowhere[0x3000];
+}
+
+[[gnu::noinline]] int writeNull()
+{
+    nowhere[1] = 1;
+    return 0;
+}
+
+[[gnu::noinline]] int divideByZero()
+{
+    return dividend / zero;
+}
+
+[[gnu::noinline]] int trap()
+{
+    __builtin_trap();
+}
+
+// Frames of a kilobyte each, without end.
+[[gnu::noinline]] int recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == deepest) {
+        return 0;
+    }
+    return recurse(depth + 1) + frame[0];
+}
+
+template <std::size_t kib>
+[[gnu::noinline]] int fillFrame()
+{
+    volatile char frame[kib * 1024];
+    for (std::size_t i = 0; i < sizeof frame; i += 512) {
+        frame[i] = 1;
+    }
+    return frame[0];
+}
+
+[[gnu::noinline]] int codeTarget()
+{
+    return 0;
+}
+
+[[gnu::noinline]] int writeCode()
+{
+    auto* volatile code = reinterpret_cast<volatile char*>(&codeTarget);
+    *code = 0;
+    return codeTarget();
+}
+
+struct Fault {
+    const char* name;
+    int (*commit)();
+};
+constexpr Fault faults[] = {
+    {"null-read", readNull},
+    {"null-member", readNullMember},
+    {"null-write", writeNull},
+    {"divide", divideByZero},
+    {"trap", trap},
+    {"recursion", [] { return recurse(0); }},
+    {"frame-700k", fillFrame<700>},
+    {"frame-16m", fillFrame<16 * 1024>},
+    {"code-write", writeCode},
+    {"abort", []() -> int { std::abort(); }},
+    {"none", [] { return 0; }},
+};
+
+}  // namespace
+
+int runFaultOnPurpose(int argc, char** argv, char**)
+{
+    for (const Fault& fault : faults) {
+        if (argc == 2 && std::strcmp(argv[1], fault.name) == 0) {
+            std::cout << fault.name << std::endl;
+            const int result = fault.commit();
+            std::cout << "ok " << result << std::endl;
+            return 0;
+        }
+    }
+    std::cout << "usage: fault-on-purpose null-read|null-member|null-write|divide|trap|recursion|frame-700k|frame-16m|"
+                 "code-write|abort|none"
+              << std::endl;
+    return 2;
+}

@@ -32,7 +32,8 @@ TEST(HostOptions, DefaultsAreTheSimulatedBoardForEver)
 // A byte, the ramp or a script file; the last --port-a given counts.
 TEST(HostOptions, InputSourcesCablesAndWaveform)
 {
-    const ParsedOptions p = parse({"--port-a", "0x41", "--port-a", "stimulus.txt", "--cable", "dio-out-to-in", "--cable", "c-upper-to-lower", "--vcd", "w.vcd"});
+    const ParsedOptions p = parse({"--port-a", "0x41", "--port-a", "stimulus.txt", "--cable", "dio-out-to-in",
+                                   "--cable", "c-upper-to-lower", "--vcd", "w.vcd"});
     ASSERT_EQ(p.error, "");
     EXPECT_FALSE(p.options.portA.byte);
     EXPECT_EQ(p.options.portA.script, "stimulus.txt");

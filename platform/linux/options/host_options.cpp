@@ -199,40 +199,42 @@ std::vector<HostOption> makeTable()
         {"board", "sim|direct", 1, false, false,
          "the simulated board (default), or the real one's ports at the base (needs root or CAP_SYS_RAWIO, "
          "x86)",
-         [](HostOptions& o, Values v) -> std::string {
-             if (v[0] != "sim" && v[0] != "direct") {
-                 return notA(v[0], "sim or direct");
+         [](HostOptions& options, Values values) -> std::string {
+             if (values[0] != "sim" && values[0] != "direct") {
+                 return notA(values[0], "sim or direct");
              }
-             o.board = v[0] == "sim" ? BoardChoice::simulated : BoardChoice::direct;
+             options.board = values[0] == "sim" ? BoardChoice::simulated : BoardChoice::direct;
              return "";
          }},
         {"base", "ADDR", 1, false, false,
          std::string("the board's base address as jumpered, ") + boardBase::rule + "; default "
              + hex(boardBase::standard) + ": its " + std::to_string(boardBase::span) + " ports are ADDR to ADDR+"
              + std::to_string(boardBase::span - 1),
-         [](HostOptions& o, Values v) -> std::string {
-             const std::string text(v[0]);
-             return boardBase::parse(text.c_str(), o.base) ? "" : notA(v[0], std::string("a board base: ") + boardBase::rule);
+         [](HostOptions& options, Values values) -> std::string {
+             const std::string text(values[0]);
+             return boardBase::parse(text.c_str(), options.base)
+                        ? ""
+                        : notA(values[0], std::string("a board base: ") + boardBase::rule);
          }},
         {"port-a", "VALUE|ramp|FILE", 1, true, false,
          "simulated port A input lines: a byte (0-255 or 0x00-0xFF), the next byte at every read, or a script "
          "of TIME VALUE lines (150us 0x41); default: the keys typed on a terminal, else 0xFF",
-         [](HostOptions& o, Values v) { return setLines(o.portA, v[0], true); }},
+         [](HostOptions& options, Values values) { return setLines(options.portA, values[0], true); }},
         {"port-b", "VALUE|ramp|FILE", 1, true, false, "simulated port B input lines, as --port-a; default 0xFF",
-         [](HostOptions& o, Values v) { return setLines(o.portB, v[0], true); }},
+         [](HostOptions& options, Values values) { return setLines(options.portB, values[0], true); }},
         {"port-c", "VALUE|ramp|FILE", 1, true, false, "simulated port C input lines, as --port-a; default 0xFF",
-         [](HostOptions& o, Values v) { return setLines(o.portC, v[0], true); }},
+         [](HostOptions& options, Values values) { return setLines(options.portC, values[0], true); }},
         {"dio-in", "VALUE|FILE", 1, true, false, "simulated digital register input lines, a byte or a script; "
                                                  "default 0xFF",
-         [](HostOptions& o, Values v) { return setLines(o.dioIn, v[0], false); }},
+         [](HostOptions& options, Values values) { return setLines(options.dioIn, values[0], false); }},
         {"cable", "NAME", 1, true, false,
          "a loopback cable on the simulated board, repeatable: b-to-a, c-upper-to-lower, dio-out-to-in",
-         [](HostOptions& o, Values v) -> std::string {
-             const std::optional<LoopbackCable> cable = loopbackCableNamed(v[0]);
+         [](HostOptions& options, Values values) -> std::string {
+             const std::optional<LoopbackCable> cable = loopbackCableNamed(values[0]);
              if (!cable) {
-                 return notA(v[0], "b-to-a, c-upper-to-lower or dio-out-to-in");
+                 return notA(values[0], "b-to-a, c-upper-to-lower or dio-out-to-in");
              }
-             o.cables.push_back(*cable);
+             options.cables.push_back(*cable);
              return "";
          }},
         {"wire", "FROM:TO", 1, true, false,
@@ -241,71 +243,71 @@ std::vector<HostOption> makeTable()
          setWire},
         {"gate", "N 0|1|FILE", 2, true, false,
          "counter N's GATE: a level, or a script of TIME LEVEL lines; default high",
-         [](HostOptions& o, Values v) -> std::string {
-             const std::optional<int> channel = channelOf(v[0]);
+         [](HostOptions& options, Values values) -> std::string {
+             const std::optional<int> channel = channelOf(values[0]);
              if (!channel) {
-                 return notA(v[0], channelExpected);
+                 return notA(values[0], channelExpected);
              }
-             BreadboardLines& gate = o.gate[*channel];
+             BreadboardLines& gate = options.gate[*channel];
              gate = {};
-             if (v[1] == "0" || v[1] == "1") {
-                 gate.byte = static_cast<std::uint8_t>(v[1] == "1");
-             } else if (v[1].empty() || looksLikeNumber(v[1])) {
-                 return notA(v[1], "a GATE level (0 or 1) or a script");
+             if (values[1] == "0" || values[1] == "1") {
+                 gate.byte = static_cast<std::uint8_t>(values[1] == "1");
+             } else if (values[1].empty() || looksLikeNumber(values[1])) {
+                 return notA(values[1], "a GATE level (0 or 1) or a script");
              } else {
-                 gate.script = v[1];
+                 gate.script = values[1];
              }
              return "";
          }},
         {"counter-clock", "HZ", 1, true, false,
          "simulated counter/timer clock, 1-" + std::to_string(maxCounterClockHz) + " Hz; default " + defaultClock
              + " (each port access is 1 us)",
-         [](HostOptions& o, Values v) { return setClock(o.counterClockHz, v[0]); }},
+         [](HostOptions& options, Values values) { return setClock(options.counterClockHz, values[0]); }},
         {"clock", "N HZ", 2, true, false, "counter N's own clock; default --counter-clock",
-         [](HostOptions& o, Values v) -> std::string {
-             const std::optional<int> channel = channelOf(v[0]);
-             return channel ? setClock(o.channelClockHz[*channel], v[1]) : notA(v[0], channelExpected);
+         [](HostOptions& options, Values values) -> std::string {
+             const std::optional<int> channel = channelOf(values[0]);
+             return channel ? setClock(options.channelClockHz[*channel], values[1]) : notA(values[0], channelExpected);
          }},
         {"flaky", "PIN:1/N[:SEED]", 1, true, false,
          "the input PIN reads wrong once in N reads, the same reads for the same SEED (default 1); once a pin",
          setFlaky},
         {"until", "TIME", 1, true, false, "end the run with exit 0 at virtual TIME (10ms, 2s)",
-         [](HostOptions& o, Values v) -> std::string {
+         [](HostOptions& options, Values values) -> std::string {
              std::uint64_t ns = 0;
-             if (parseDuration(v[0].data(), v[0].size(), ns) != DurationParse::ok) {
-                 return notA(v[0], std::string("a time (") + durationExamples + ")");
+             if (parseDuration(values[0].data(), values[0].size(), ns) != DurationParse::ok) {
+                 return notA(values[0], std::string("a time (") + durationExamples + ")");
              }
-             o.untilNs = ns;
+             options.untilNs = ns;
              return "";
          }},
         {"vcd", "FILE", 1, true, false,
          "every line of the simulated board as a waveform, and FILE.gtkw to open it in GTKWave",
-         [](HostOptions& o, Values v) { return setPath(o.vcdPath, v[0]); }},
+         [](HostOptions& options, Values values) { return setPath(options.vcdPath, values[0]); }},
         {"vcd-max", "SIZE", 1, true, false,
          "end the run when the waveform would pass SIZE (bytes, or K, M, G); default 1G",
-         [](HostOptions& o, Values v) -> std::string {
+         [](HostOptions& options, Values values) -> std::string {
              std::uint64_t bytes = 0;
-             if (!parseSize(v[0], bytes) || bytes < minVcdMaxBytes) {
-                 return notA(v[0], "a size of 4K or more (bytes, or with K, M or G)");
+             if (!parseSize(values[0], bytes) || bytes < minVcdMaxBytes) {
+                 return notA(values[0], "a size of 4K or more (bytes, or with K, M or G)");
              }
-             o.vcdMaxBytes = bytes;
+             options.vcdMaxBytes = bytes;
              return "";
          }},
         {"passes", "N", 1, false, true, "stop after N passes and exit 0",
-         [](HostOptions& o, Values v) -> std::string {
+         [](HostOptions& options, Values values) -> std::string {
              std::uint64_t passes = 0;
-             if (!parseNumberIn(v[0], 0, UINT64_MAX - 1, passes)) {
-                 return notA(v[0], "a number of passes");
+             if (!parseNumberIn(values[0], 0, UINT64_MAX - 1, passes)) {
+                 return notA(values[0], "a number of passes");
              }
-             o.passes = passes;
+             options.passes = passes;
              return "";
          }},
         {"trace", "FILE", 1, false, false, "write every port access to FILE (- for standard output)",
-         [](HostOptions& o, Values v) { return setPath(o.tracePath, v[0]); }},
+         [](HostOptions& options, Values values) { return setPath(options.tracePath, values[0]); }},
         {"trace-time", "", 0, false, false,
          "each traced access with its time: virtual on the simulated board, monotonic on the real one",
-         [](HostOptions& o, Values) -> std::string {
-             o.traceTime = true;
+         [](HostOptions& options, Values) -> std::string {
+             options.traceTime = true;
              return "";
          }},
         {"console", "auto|screen|raw|none", 1, false, false,
@@ -314,10 +316,10 @@ std::vector<HostOption> makeTable()
          setConsole},
         {"screen-dump", "FILE", 1, false, false,
          "at exit, write the 80x25 cells (4000 bytes); needs the console on the screen",
-         [](HostOptions& o, Values v) { return setPath(o.screenDumpPath, v[0]); }},
+         [](HostOptions& options, Values values) { return setPath(options.screenDumpPath, values[0]); }},
         {"help", "", 0, false, false, "show this text (-h too)",
-         [](HostOptions& o, Values) -> std::string {
-             o.help = true;
+         [](HostOptions& options, Values) -> std::string {
+             options.help = true;
              return "";
          }},
     };

@@ -9,6 +9,7 @@
 namespace {
 
 bool writesEnded = false;
+std::FILE* const libraryStandardOutput = stdout;
 
 // The C library hands over what its buffer held. A write that cannot go out
 // throws out of the library's call, as out of std::cout's, to end the run;
@@ -44,6 +45,11 @@ bool bindCStandardOutput()
     // writes to standard output reads it.
     stdout = console;
     return true;
+}
+
+std::FILE* terminalOutput()
+{
+    return libraryStandardOutput;
 }
 
 void flushCStandardOutput()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 // C's standard output (printf, puts, fwrite to stdout) onto the same text
 // console as std::cout, so that a program prints the same bytes on every
 // host: a line feed goes as carriage return and line feed, --console none
@@ -12,3 +14,7 @@ bool bindCStandardOutput();
 // ends the run as std::cout's would (RunEnded); from then on the stream
 // drops what it is given, so nothing is written twice nor thrown at exit.
 void flushCStandardOutput();
+
+// Standard output as the C library opened it, on descriptor 1: for the
+// line editor, which draws the typed line on the terminal itself.
+std::FILE* terminalOutput();

@@ -31,7 +31,7 @@ std::vector<std::string_view> fields(std::string_view line)
 
 }  // namespace
 
-ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
+ParsedScript parseInputScript(std::string_view text, std::string_view fileName, ScriptValues values)
 {
     ParsedScript parsed;
     int lineNumber = 0;
@@ -59,11 +59,12 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
         ScriptStep step{};
         DurationParse timeParse = DurationParse::ok;
         if (words.size() != valueField + 1) {
-            problem = "expected TIME VALUE, found " + std::to_string(words.size()) + " fields";
+            problem = "expected TIME VALUE, but the line has "
+                      + (words.size() == 1 ? std::string("one word") : std::to_string(words.size()) + " words");
         } else if ((timeParse = parseDuration(time.data(), time.size(), step.timeNs)) != DurationParse::ok) {
             problem = "time " + quotedText(time) + " " + durationProblem(timeParse);
-        } else if (!parseNumberIn(words[valueField], 0, 0xFF, step.value)) {
-            problem = "value " + quotedText(words[valueField]) + " is not a byte (0-255 or 0x00-0xFF)";
+        } else if (!parseNumberIn(words[valueField], 0, values.most, step.value)) {
+            problem = "value " + quotedText(words[valueField]) + " is not " + values.what;
         } else if (!parsed.steps.empty() && step.timeNs <= parsed.steps.back().timeNs) {
             problem = "time " + escapedText(time) + " is not after the previous line's " + escapedText(previousTime);
         }
@@ -81,7 +82,7 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName)
     return parsed;
 }
 
-ParsedScript loadInputScript(const std::string& path)
+ParsedScript loadInputScript(const std::string& path, ScriptValues values)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -100,10 +101,11 @@ ParsedScript loadInputScript(const std::string& path)
                     true};
         }
     }
-    const bool failed = std::ferror(file) != 0;
+    // fread sets errno where read did: a directory is EISDIR.
+    const int error = std::ferror(file) == 0 ? 0 : errno != 0 ? errno : EIO;
     std::fclose(file);
-    if (failed) {
-        return {{}, escapedText(path) + ": cannot read", true};
+    if (error != 0) {
+        return {{}, escapedText(path) + ": cannot read: " + std::strerror(error), true};
     }
-    return parseInputScript(text, path);
+    return parseInputScript(text, path, values);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/ports.h"
+#include "sim/unmodelled.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ void SimBoard::write(std::uint16_t address, std::uint8_t value)
         digitalRegister_.write(value);
     } else if (isPpi(address)) {
         ppi_.write(address - ports::ppiBase, value);
+        if (address == ports::ppiControl && !flaky_.empty()) {
+            refuseFlakyOutputs(value);
+        }
     } else if (isCounter(address)) {
         if (!watched_) {
             advanceCountersTo(nowNs());
@@ -136,6 +140,21 @@ std::uint8_t SimBoard::flakyRead(std::uint16_t address, std::uint8_t value)
         }
     }
     return value;
+}
+
+// A flaky contact is on a line the board reads from outside; a port the
+// mode word makes an output is driven by the program, and no fault of an
+// input could show there.
+void SimBoard::refuseFlakyOutputs(std::uint8_t modeWord)
+{
+    for (const FlakyPin& flaky : flaky_) {
+        const int port = flaky.pin / 8;
+        if (flaky.pin < boardLines::digitalOutShift && ((ppi_.inputMask(port) >> (flaky.pin % 8)) & 1) == 0) {
+            stopOnUnmodelled("%s is flaky, but the mode word 0x%02X makes it an output the program drives; a flaky "
+                             "contact is an input's",
+                             boardLines::pinName(flaky.pin), modeWord);
+        }
+    }
 }
 
 void SimBoard::setBusCycle(std::uint32_t nanoseconds)

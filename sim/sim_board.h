@@ -125,6 +125,7 @@ private:
     void observe(std::uint64_t timeNs);
     std::uint64_t linesAsTheyStand() const;
     std::uint8_t flakyRead(std::uint16_t address, std::uint8_t value);
+    void refuseFlakyOutputs(std::uint8_t modeWord);
     void rethink();
 
     std::shared_ptr<InputSource> inputs_[inputGroups];

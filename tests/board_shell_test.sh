@@ -150,7 +150,7 @@ done <<'CASES'
 --vcd's GTKWave file over SCRIPT|--vcd DIR/q DIR/p1
 --console screen --screen-dump over SCRIPT|--console screen --screen-dump DIR/p1 DIR/p1
 --trace over a piped script|--trace DIR/p1-original
---vcd over --dio-in|--vcd DIR/p1 --dio-in DIR/p1-hard
+--vcd over --port-a|--vcd DIR/p1 --port-a DIR/p1-hard
 CASES
 check "no waveform made beside a refused run" "" "$(cd "$work" && ls -d ./*.vcd* 2>/dev/null | grep -v kept)"
 

@@ -151,7 +151,7 @@ echo "0 2" >"$gate_script"
 "$prog" --gate 0 "$gate_script" --port-a 0x41 --passes 1 --console none >"$work/out" 2>"$work/err"
 check "gate script: exit 2" 2 $?
 check "gate script: the level refused, the name escaped" \
-    "echo-test: --gate 0: $work/gate\\x1B[2J: a GATE level is 0 or 1, not 2 (at 0 ns)" "$(cat "$work/err")"
+    "echo-test: --gate 0: $work/gate\\x1B[2J:1: value '2' is not a GATE level, 0 or 1" "$(cat "$work/err")"
 
 # Refusals: one line, exit 2, nothing run. Each names what was wrong.
 head -c 70000 /dev/zero | tr '\0' '#' >"$work/huge"
@@ -172,12 +172,16 @@ done <<CASES
 --wire out1:gate2 --gate 2 1|--wire out1:gate2: gate2 is driven by --gate 2 already
 --wire di0:pa0|di0 drives nothing
 --wire out0:out1|out1 is driven by the board
---board direct --wire out0:pa0|--wire: only the simulated board
---board direct --flaky pa0:1/2|--flaky: only the simulated board
---board direct --gate 0 1|--gate: only the simulated board
---board direct --clock 0 1000|--clock: only the simulated board
---board direct --port-b 0x41|--port-b: only the simulated board
---board direct --until 1ms|--until: only the simulated board
+--board direct --wire out0:pa0|--wire out0:pa0: only the simulated board
+--board direct --flaky pa0:1/2|--flaky pa0:1/2: only the simulated board
+--board direct --gate 0 1|--gate 0 1: only the simulated board
+--board direct --clock 0 1000|--clock 0 1000: only the simulated board
+--board direct --port-b 0x41|--port-b 0x41: only the simulated board
+--until 1ms --vcd-max 1M --board direct|--until 1ms: only the simulated board
+--board direct --vcd-max 1M|--vcd-max 1M: only the simulated board
+--vcd-max 1M|--vcd-max: there is no --vcd to limit
+--clock 1 5 --wire out0:clk1|--clock 1 5: counter 1's CLK is wired (--wire out0:clk1)
+--flaky pa0:1/2 --flaky pa0:1/3|--flaky: 'pa0:1/3': pa0 is flaky already
 --flaky do0:1/2|--flaky: 'do0:1/2' is not PIN:1/N
 --gate 0 2|--gate: '2' is not a GATE level
 --clock 3 1000|--clock: '3' is not a counter channel

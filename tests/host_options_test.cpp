@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/options/host_options.h"
@@ -21,7 +24,7 @@ TEST(HostOptions, DefaultsAreTheSimulatedBoardForEver)
     const ParsedOptions p = parse({});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.options.board, BoardChoice::simulated);
-    EXPECT_FALSE(p.options.portA);
+    EXPECT_FALSE(p.options.portA.given());
     EXPECT_FALSE(p.options.passes);
     EXPECT_EQ(p.options.console, ConsoleChoice::automatic);
 }
@@ -29,21 +32,21 @@ TEST(HostOptions, DefaultsAreTheSimulatedBoardForEver)
 // A byte, the ramp or a script file; the last --port-a given counts.
 TEST(HostOptions, InputSourcesCablesAndWaveform)
 {
-    const ParsedOptions p = parse({"--port-a", "0x41", "--port-a", "stimulus.txt", "--dio-in", "./7",
-                                   "--cable", "dio-out-to-in", "--cable", "c-upper-to-lower", "--vcd", "w.vcd"});
+    const ParsedOptions p = parse({"--port-a", "0x41", "--port-a", "stimulus.txt", "--cable", "dio-out-to-in",
+                                   "--cable", "c-upper-to-lower", "--vcd", "w.vcd"});
     ASSERT_EQ(p.error, "");
-    EXPECT_FALSE(p.options.portA);
-    EXPECT_EQ(p.options.portAScript, "stimulus.txt");
-    EXPECT_EQ(p.options.dioInScript, "./7");
+    EXPECT_FALSE(p.options.portA.byte);
+    EXPECT_EQ(p.options.portA.script, "stimulus.txt");
+    EXPECT_EQ(parse({"--dio-in", "./7"}).options.dioIn.script, "./7");
     EXPECT_EQ(p.options.cables, (std::vector<LoopbackCable>{LoopbackCable::dioOutToIn, LoopbackCable::cUpperToLower}));
     EXPECT_EQ(p.options.vcdPath, "w.vcd");
 
     const ParsedOptions ramp = parse({"--port-a", "x.txt", "--port-a", "ramp"});
-    EXPECT_TRUE(ramp.options.portARamp);
-    EXPECT_EQ(ramp.options.portAScript, "");
+    EXPECT_TRUE(ramp.options.portA.ramp);
+    EXPECT_EQ(ramp.options.portA.script, "");
     const ParsedOptions byte = parse({"--port-a", "ramp", "--port-a", "0x41"});
-    EXPECT_FALSE(byte.options.portARamp);
-    EXPECT_EQ(byte.options.portA, 0x41);
+    EXPECT_FALSE(byte.options.portA.ramp);
+    EXPECT_EQ(byte.options.portA.byte, 0x41);
 }
 
 TEST(HostOptions, GoodValues)
@@ -51,7 +54,7 @@ TEST(HostOptions, GoodValues)
     const ParsedOptions p = parse({"--port-a", "0x41", "--passes", "3", "--trace", "t.txt", "--console", "raw",
                                    "--screen-dump", "s.bin"});
     ASSERT_EQ(p.error, "");
-    EXPECT_EQ(p.options.portA, 0x41);
+    EXPECT_EQ(p.options.portA.byte, 0x41);
     EXPECT_EQ(p.options.passes, 3u);
     EXPECT_EQ(p.options.tracePath, "t.txt");
     EXPECT_EQ(p.options.console, ConsoleChoice::raw);
@@ -61,18 +64,18 @@ TEST(HostOptions, GoodValues)
     EXPECT_EQ(parse({"--console", "none"}).options.console, ConsoleChoice::none);
     EXPECT_EQ(parse({"--console", "screen", "--console", "auto"}).options.console, ConsoleChoice::automatic);
     EXPECT_EQ(p.options.screenDumpPath, "s.bin");
-    EXPECT_EQ(parse({"--port-a", "255"}).options.portA, 255);
-    EXPECT_EQ(parse({"--port-a", "0"}).options.portA, 0);
+    EXPECT_EQ(parse({"--port-a", "255"}).options.portA.byte, 255);
+    EXPECT_EQ(parse({"--port-a", "0"}).options.portA.byte, 0);
     EXPECT_EQ(parse({"--board", "direct"}).options.board, BoardChoice::direct);
-    EXPECT_EQ(parse({"--dio-in", "0x5A"}).options.dioIn, 0x5A);
-    EXPECT_EQ(parse({"--dio-in", "0"}).options.dioIn, 0);
+    EXPECT_EQ(parse({"--dio-in", "0x5A"}).options.dioIn.byte, 0x5A);
+    EXPECT_EQ(parse({"--dio-in", "0"}).options.dioIn.byte, 0);
     EXPECT_EQ(parse({"--counter-clock", "1193182"}).options.counterClockHz, 1193182u);
     EXPECT_EQ(parse({"--counter-clock", "1"}).options.counterClockHz, 1u);
     EXPECT_EQ(parse({"--counter-clock", "10000000"}).options.counterClockHz, 10000000u);
     EXPECT_EQ(parse({}).options.base, 0x300);
     EXPECT_EQ(parse({"--base", "0x280", "--board", "direct"}).options.base, 0x280);
     EXPECT_EQ(parse({"--base", "0x100", "--base", "0x3EC"}).options.base, 0x3EC);
-    EXPECT_FALSE(parse({}).options.dioIn);
+    EXPECT_FALSE(parse({}).options.dioIn.given());
     EXPECT_FALSE(parse({}).options.counterClockHz);
 }
 
@@ -94,24 +97,26 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--passes", "99999999999999999999999"}, "--passes: '99999999999999999999999' is not a number"},
         {{"--board", "real"}, "--board: 'real' is not sim or direct"},
         {{"--console", "vga"}, "--console: 'vga' is not auto"},
-        {{"--trace"}, "--trace: missing value"},
+        {{"--trace"}, "--trace: expected FILE"},
         {{"--trace", ""}, "--trace: empty file name"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"-x", "extra"}, "unknown option '-x'"},
-        {{"--board", "direct", "--port-a", "1"}, "--port-a: only the simulated board"},
+        {{"--board", "direct", "--port-a", "1"}, "--port-a 1: only the simulated board"},
         {{"--dio-in", "0x100"}, "--dio-in: '0x100' is not a byte"},
         {{"--dio-in", "-1"}, "--dio-in: '-1' is not a byte"},
-        {{"--dio-in"}, "--dio-in: missing value"},
+        {{"--dio-in"}, "--dio-in: expected VALUE|FILE"},
         {{"--counter-clock", "0"}, "--counter-clock: '0' is not a clock rate of 1 to 10000000 Hz"},
         {{"--counter-clock", "10000001"}, "--counter-clock: '10000001' is not a clock rate"},
         {{"--counter-clock", "1MHz"}, "--counter-clock: '1MHz' is not a clock rate"},
         {{"--counter-clock", "-5"}, "--counter-clock: '-5' is not a clock rate"},
-        {{"--dio-in", "1", "--board", "direct"}, "--dio-in: only the simulated board"},
-        {{"--board", "direct", "--counter-clock", "2000000"}, "--counter-clock: only the simulated board"},
+        {{"--dio-in", "1", "--board", "direct"}, "--dio-in 1: only the simulated board"},
+        {{"--board", "direct", "--counter-clock", "2000000"}, "--counter-clock 2000000: only the simulated board"},
         {{"--board", "direct", "--port-a", "ramp"}, "--port-a ramp: only the simulated board"},
-        {{"--vcd", "w.vcd", "--board", "direct"}, "--vcd: only the simulated board"},
-        {{"--board", "direct", "--wire", "out0:pa0"}, "--wire: only the simulated board"},
-        {{"--board", "direct", "--until", "1ms"}, "--until: only the simulated board"},
+        {{"--vcd", "w.vcd", "--board", "direct"}, "--vcd w.vcd: only the simulated board"},
+        {{"--board", "direct", "--wire", "out0:pa0"}, "--wire out0:pa0: only the simulated board"},
+        // The first one given, as it was typed.
+        {{"--until", "1ms", "--port-a", "1", "--board", "direct"}, "--until 1ms: only the simulated board"},
+        {{"--gate", "2", "a\tb", "--cable", "b-to-a", "--board", "direct"}, "--gate 2 a\\tb: only the simulated"},
         // White space before a number is no number, whichever it is, and an
         // error line stays one line whatever the value holds.
         {{"--port-a", " 5"}, "--port-a: ' 5' is not a byte"},
@@ -129,7 +134,7 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--base", "0x3F4"}, "--base: '0x3F4' is not a board base: its ports would overlap COM1 (0x3F8-0x3FF)"},
         {{"--base", "0x3D0"},
          "--base: '0x3D0' is not a board base: its ports would overlap the display adapter's (0x3B0-0x3DF)"},
-        {{"--base"}, "--base: missing value"},
+        {{"--base"}, "--base: expected ADDR"},
     };
     for (const Case& c : cases) {
         const ParsedOptions p = parse(c.words);
@@ -142,10 +147,10 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
 // clock per channel, flaky pins, and the records' limits.
 TEST(HostOptions, BreadboardOptions)
 {
-    const ParsedOptions p =
-        parse({"--wire", "out0:clk1", "--wire", "pb0:gate0", "--port-b", "0x5A", "--port-c", "ramp", "--gate", "1",
-               "g.txt", "--gate", "2", "0", "--clock", "2", "3579545", "--flaky", "pa3:1/10:7", "--flaky", "di0:1/2",
-               "--until", "150us", "--vcd-max", "64K", "--trace-time", "prog-arg"});
+    const ParsedOptions p = parse({"--wire", "out0:clk1", "--wire", "pb0:gate0", "--port-b", "0x5A", "--port-c",
+                                   "ramp", "--gate", "1", "g.txt", "--gate", "2", "0", "--clock", "2", "3579545",
+                                   "--flaky", "pa3:1/10:7", "--flaky", "di0:1/2", "--until", "150us", "--vcd",
+                                   "w.vcd", "--vcd-max", "64K", "--trace-time", "prog-arg"});
     ASSERT_EQ(p.error, "");
     const HostOptions& o = p.options;
     ASSERT_EQ(o.wires.size(), 2u);
@@ -169,10 +174,10 @@ TEST(HostOptions, BreadboardOptions)
     EXPECT_EQ(o.untilNs, 150000u);
     EXPECT_EQ(o.vcdMaxBytes, 65536u);
     EXPECT_TRUE(o.traceTime);
-    EXPECT_EQ(p.programArguments, 27);
-    EXPECT_EQ(parse({}).options.vcdMaxBytes, std::uint64_t{1} << 30);
-    EXPECT_EQ(parse({"--vcd-max", "2G"}).options.vcdMaxBytes, std::uint64_t{2} << 30);
-    EXPECT_EQ(parse({"--vcd-max", "5000"}).options.vcdMaxBytes, 5000u);
+    EXPECT_EQ(p.programArguments, 29);
+    EXPECT_FALSE(parse({}).options.vcdMaxBytes);
+    EXPECT_EQ(parse({"--vcd", "w", "--vcd-max", "2G"}).options.vcdMaxBytes, std::uint64_t{2} << 30);
+    EXPECT_EQ(parse({"--vcd-max", "5000", "--vcd", "w"}).options.vcdMaxBytes, 5000u);
 
     struct Case {
         std::vector<std::string> words;
@@ -180,10 +185,10 @@ TEST(HostOptions, BreadboardOptions)
     } const cases[] = {
         {{"--wire", "out0"}, "--wire: 'out0' is not FROM:TO"},
         {{"--wire", "out3:clk0"}, "--wire: 'out3:clk0' is not FROM:TO"},
-        {{"--wire", "gate0:pa0"}, "--wire 'gate0:pa0': gate0 drives nothing"},
-        {{"--wire", "pa0:do1"}, "--wire 'pa0:do1': do1 is driven by the board"},
+        {{"--wire", "gate0:pa0"}, "--wire: 'gate0:pa0': gate0 drives nothing"},
+        {{"--wire", "pa0:do1"}, "--wire: 'pa0:do1': do1 is driven by the board"},
         {{"--port-b", "256"}, "--port-b: '256' is not a byte"},
-        {{"--gate", "1"}, "--gate: expected N VALUE|FILE"},
+        {{"--gate", "1"}, "--gate: expected N 0|1|FILE"},
         {{"--gate", "3", "1"}, "--gate: '3' is not a counter channel"},
         {{"--gate", "01", "1"}, "--gate: '01' is not a counter channel"},
         {{"--gate", "0", "2"}, "--gate: '2' is not a GATE level"},
@@ -196,10 +201,109 @@ TEST(HostOptions, BreadboardOptions)
         {{"--until", "10"}, "--until: '10' is not a time"},
         {{"--vcd-max", "1K"}, "--vcd-max: '1K' is not a size of 4K or more"},
         {{"--vcd-max", "lots"}, "--vcd-max: 'lots' is not a size"},
+        // What the board would ignore or could not tell apart is refused.
+        {{"--vcd-max", "1M"}, "--vcd-max: there is no --vcd to limit"},
+        {{"--flaky", "pa0:1/2", "--flaky", "pa0:1/3:4"}, "--flaky: 'pa0:1/3:4': pa0 is flaky already"},
+        {{"--clock", "1", "5", "--wire", "out0:clk1"}, "--clock 1 5: counter 1's CLK is wired (--wire out0:clk1)"},
+        {{"--wire", "out2:clk0", "--clock", "0", "7"}, "--clock 0 7: counter 0's CLK is wired (--wire out2:clk0)"},
+        {{"--port-a", "1", "--cable", "b-to-a"}, "--cable b-to-a: pa0 is driven by --port-a already"},
+        {{"--wire", "pb1:gate2", "--gate", "2", "0"}, "--wire pb1:gate2: gate2 is driven by --gate 2 already"},
+        {{"--wire", "out0:gate1", "--wire", "out1:clk0"}, "--wire out0:gate1 and --wire out1:clk0: the wires loop"},
     };
     for (const Case& c : cases) {
         const ParsedOptions bad = parse(c.words);
         EXPECT_EQ(bad.error.rfind(c.error, 0), 0u) << "got: " << bad.error;
+    }
+}
+
+// Every option in the host's table, with a good value and whether the real
+// board refuses it. A new option must be added here, so none is forgotten:
+// given with --board direct, a simulated-only one is refused by name, as
+// typed, and any other is taken.
+TEST(HostOptions, DirectBoardRefusesEverySimulatedOnlyOption)
+{
+    struct Expected {
+        std::string_view name;
+        std::vector<std::string> values;
+        bool simulatedOnly;
+    };
+    const Expected expected[] = {
+        {"board", {"direct"}, false},
+        {"base", {"0x280"}, false},
+        {"port-a", {"ramp"}, true},
+        {"port-b", {"0x41"}, true},
+        {"port-c", {"c.txt"}, true},
+        {"dio-in", {"7"}, true},
+        {"cable", {"b-to-a"}, true},
+        {"wire", {"out0:pa0"}, true},
+        {"gate", {"1", "0"}, true},
+        {"counter-clock", {"2000000"}, true},
+        {"clock", {"2", "1000"}, true},
+        {"flaky", {"pa0:1/2"}, true},
+        {"until", {"1ms"}, true},
+        {"vcd", {"w.vcd"}, true},
+        {"vcd-max", {"1M"}, true},
+        {"passes", {"3"}, false},
+        {"trace", {"t.txt"}, false},
+        {"trace-time", {}, false},
+        {"console", {"raw"}, false},
+        {"screen-dump", {"s.bin"}, false},
+        {"help", {}, false},
+    };
+    for (const HostOption& option : hostOptionTable()) {
+        const auto row = std::find_if(std::begin(expected), std::end(expected),
+                                      [&](const Expected& e) { return e.name == option.name; });
+        ASSERT_NE(row, std::end(expected)) << "--" << option.name << " has no case here";
+        ASSERT_EQ(static_cast<int>(row->values.size()), option.words) << "--" << option.name;
+        std::string typed = "--" + std::string(option.name);
+        std::vector<std::string> words{typed};
+        for (const std::string& value : row->values) {
+            words.push_back(value);
+            typed += " " + value;
+        }
+        // After --board direct and before it: the refusal comes at the end.
+        std::vector<std::string> after = words;
+        after.insert(after.begin(), {"--board", "direct"});
+        words.insert(words.end(), {"--board", "direct"});
+        for (const auto& line : {words, after}) {
+            const ParsedOptions p = parse(line);
+            if (row->simulatedOnly) {
+                EXPECT_EQ(p.error, typed + ": only the simulated board can be driven, wired or recorded this way; "
+                                           "with --board direct the real board's lines and clocks are its own");
+            } else {
+                EXPECT_EQ(p.error, "") << typed;
+                EXPECT_EQ(p.options.board, BoardChoice::direct) << typed;
+            }
+        }
+    }
+    EXPECT_EQ(std::size(expected), hostOptionTable().size()) << "a case here for an option that is gone";
+}
+
+// --help is made from the same rows: each option once, its syntax beside
+// it, and the base's rule and the clock's range from their constants.
+TEST(HostOptions, UsageListsEveryOptionOnce)
+{
+    const std::string usage = hostUsage("echo-test", true);
+    for (const HostOption& option : hostOptionTable()) {
+        const std::string line = "\n  --" + std::string(option.name) + (option.syntax.empty() ? "" : " ")
+                                 + std::string(option.syntax);
+        const std::size_t at = usage.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(usage.find(line, at + 1), std::string::npos) << line;
+    }
+    const auto flat = [](std::string text) {
+        std::string out;
+        for (const char c : text) {
+            if (c != ' ' && c != '\n') {
+                out += c;
+            }
+        }
+        return out;
+    };
+    EXPECT_NE(flat(usage).find(flat(boardBase::rule)), std::string::npos);
+    EXPECT_NE(flat(usage).find(flat("1-" + std::to_string(maxCounterClockHz) + " Hz")), std::string::npos);
+    for (std::size_t end = 0, start = 0; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, 78u) << usage.substr(start, end - start);
     }
 }
 
@@ -232,7 +336,6 @@ TEST(HostOptions, PassesOnlyForAProgramWhosePassesAreCounted)
     EXPECT_EQ(parse({"--passes", "3"}, true).options.passes, 3u);
     const ParsedOptions p = parse({"--passes", "3"}, false);
     EXPECT_EQ(p.error, "unknown option '--passes'");
-    EXPECT_TRUE(p.unknownOption);
     EXPECT_EQ(hostUsage("dio-walk", false).find("--passes"), std::string::npos);
     EXPECT_EQ(hostUsage("echo-test", true).rfind("usage: echo-test ", 0), 0u);
 }

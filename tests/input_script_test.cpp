@@ -48,9 +48,9 @@ TEST(InputScript, BadScriptsNameTheFileAndLine)
         const char* error;
     };
     const BadScript cases[] = {
-        {"one field", "0 0x00\n# c\n10us\n", "in.txt:3: expected TIME VALUE, found 1 fields"},
-        {"three fields", "1ms 1 2\n", "in.txt:1: expected TIME VALUE, found 3 fields"},
-        {"four fields", "1 ms 1 2\n", "in.txt:1: expected TIME VALUE, found 4 fields"},
+        {"one field", "0 0x00\n# c\n10us\n", "in.txt:3: expected TIME VALUE, but the line has one word"},
+        {"three fields", "1ms 1 2\n", "in.txt:1: expected TIME VALUE, but the line has 3 words"},
+        {"four fields", "1 ms 1 2\n", "in.txt:1: expected TIME VALUE, but the line has 4 words"},
         {"a number then not a unit", "0 1 2\n", "in.txt:1: time '0 1' has no unit of ns, us, ms or s"},
         {"no unit", "0 0\n150 0x41\n", "in.txt:2: time '150' needs a unit (ns, us, ms or s)"},
         {"unknown unit", "2min 1\n", "in.txt:1: time '2min' has no unit of ns, us, ms or s"},
@@ -81,6 +81,21 @@ TEST(InputScript, UnreadableFileIsNamed)
     EXPECT_EQ(parsed.error, "/no/such/script.txt: cannot read: No such file or directory");
     EXPECT_EQ(loadInputScript("/no/such/a\tb\x1B").error, "/no/such/a\\tb\\x1B: cannot read: No such file or directory");
     EXPECT_EQ(parseInputScript("5us 1\n5us 2\n", "a\x1B").error, "a\\x1B:2: time 5us is not after the previous line's 5us");
+    // A file that opens but cannot be read says why.
+    EXPECT_EQ(loadInputScript("/").error, "/: cannot read: Is a directory");
+}
+
+// A GATE script's values are levels: 0 and 1 are taken, and anything else
+// is refused as a level, on its line.
+TEST(InputScript, LevelsAreZeroOrOne)
+{
+    const ParsedScript good = parseInputScript("0 1\n5us 0\n", "g.txt", scriptLevels);
+    ASSERT_EQ(good.error, "");
+    EXPECT_EQ(good.steps.size(), 2u);
+    EXPECT_EQ(parseInputScript("0 1\n5us 2\n", "g.txt", scriptLevels).error,
+              "g.txt:2: value '2' is not a GATE level, 0 or 1");
+    EXPECT_EQ(parseInputScript("0 0x1FF\n", "g.txt", scriptLevels).error,
+              "g.txt:1: value '0x1FF' is not a GATE level, 0 or 1");
 }
 
 }  // namespace

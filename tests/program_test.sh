@@ -62,10 +62,10 @@ for args in "--port-a 256" "--port-a x" "--passes -1" "--board pci" "--console v
     check "exit code for $args" 2 $?
     check "stdout untouched for $args" 0 "$(stat -c %s "$work/out")"
     check "stderr names the problem for $args" 1 "$(head -n1 "$work/err" | grep -c -- "${args%% *}")"
+    # An unknown option too: the usage is one --help away.
+    check "one line for $args" 1 "$(wc -l <"$work/err" | tr -d ' ')"
     if [ "$args" = --bogus ]; then
-        check "unknown option shows the usage" 1 "$(grep -c '^usage: echo-test' "$work/err")"
-    else
-        check "bad value is one line for $args" 1 "$(wc -l <"$work/err" | tr -d ' ')"
+        check "unknown option: see --help" "echo-test: unknown option '--bogus' (see echo-test --help)" "$(cat "$work/err")"
     fi
 done
 "$prog" --trace "$work/no/such/dir/trace" --passes 1 >"$work/out" 2>"$work/err"

@@ -32,7 +32,8 @@ check "script values from their times on" \
 printf '0 0x41\n5us 0x42\n3us 0x43\n' >"$work/bad"
 "$prog" --port-a "$work/bad" --passes 1 --console raw >"$work/out" 2>"$work/err"
 check "bad script exits 2" 2 $?
-check "bad script names file and line" "$work/bad:3: time 3us is not after the previous line's 5us" "$(cat "$work/err")"
+check "bad script names the program, the option, the file and the line" \
+    "echo-test: --port-a: $work/bad:3: time 3us is not after the previous line's 5us" "$(cat "$work/err")"
 check "bad script runs nothing" 0 "$(stat -c %s "$work/out")"
 "$prog" --dio-in "$work/none" --passes 1 >"$work/out" 2>"$work/err"
 check "missing dio script exits 2" 2 $?

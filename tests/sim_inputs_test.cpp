@@ -132,10 +132,20 @@ TEST_F(SimInputsTest, DigitalWalkNeedsTheCable)
     EXPECT_EQ(mismatches(), 0);
 }
 
+// Each name is its own cable's, both ways: two names swapped fail here.
 TEST(LoopbackCableNames, RoundTrip)
 {
-    for (const LoopbackCable cable : {LoopbackCable::bToA, LoopbackCable::cUpperToLower, LoopbackCable::dioOutToIn}) {
-        EXPECT_EQ(loopbackCableNamed(loopbackCableName(cable)), cable);
+    const struct {
+        LoopbackCable cable;
+        const char* name;
+    } cables[] = {
+        {LoopbackCable::bToA, "b-to-a"},
+        {LoopbackCable::cUpperToLower, "c-upper-to-lower"},
+        {LoopbackCable::dioOutToIn, "dio-out-to-in"},
+    };
+    for (const auto& c : cables) {
+        EXPECT_STREQ(loopbackCableName(c.cable), c.name);
+        EXPECT_EQ(loopbackCableNamed(c.name), c.cable) << c.name;
     }
     EXPECT_FALSE(loopbackCableNamed("a-to-b"));
 }

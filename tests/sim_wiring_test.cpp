@@ -242,4 +242,16 @@ TEST_F(SimWiringTest, FlakyPinRepeatsForItsSeed)
     EXPECT_LT(first.size(), 300u);
 }
 
+// A flaky contact is an input's: a mode word that makes its line an output
+// the program drives stops the board, and one that leaves it an input does
+// not.
+TEST_F(SimWiringTest, FlakyPinOnAnOutputStops)
+{
+    powerUpSimBoard();
+    board.makeFlaky(boardLines::portBShift + 2, 4, 1);
+    writePortByte(ports::ppiControl, 0x92);  // A and B inputs
+    writePortByte(ports::ppiControl, 0x9B);  // every port an input
+    EXPECT_DEATH(writePortByte(ports::ppiControl, 0x90), "pb2 is flaky, but the mode word 0x90 makes it an output");
+}
+
 }  // namespace

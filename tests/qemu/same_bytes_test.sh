@@ -5,10 +5,13 @@
 # PC one from the boot medium) and a std::uint8_t. On the medium the file
 # cannot be written. An exception nobody catches ends the program as under
 # Linux: the library's message on standard error, then abort's status.
-# Needs SAME_BYTES (the Linux program) and SAMPLE (the text file it reads).
+# printf, puts and fwrite mixed with std::cout give the same bytes on both.
+# Needs SAME_BYTES and STDIO_MIX (the Linux programs) and SAMPLE (the text
+# file same-bytes reads).
 # shellcheck source=tests/qemu/qemu_test_lib.sh
 source "$(dirname "$0")/qemu_test_lib.sh"
 : "${SAME_BYTES:?path to the Linux same-bytes}" "${SAMPLE:?the text file it reads}"
+: "${STDIO_MIX:?path to the Linux stdio-mix}"
 
 "$SAME_BYTES" "$SAMPLE" >"$work/linux.out" 2>"$work/linux.err"
 check "Linux exit status" 0 $?
@@ -31,6 +34,14 @@ if ! cmp -s "$work/linux.out" "$work/bare.out"; then
     mapfile -t differences < <(diff <(od -An -c "$work/linux.out") <(od -An -c "$work/bare.out") | head -n 20)
     fail "the bytes differ (Linux left, bare PC right)" "${differences[@]}"
 fi
+
+"$STDIO_MIX" --console raw -- mixed >"$work/linux-mix.out"
+check "Linux stdio-mix exit status" 0 $?
+run_qemu --image "$IMAGE_DIR/stdio-mix.elf" --append mixed --no-display --serial "$work/serial" --until halt \
+    --timeout 300
+check "run-qemu.sh exit status (stdio-mix)" 0 $?
+check "stdio-mix: C's and C++'s lines, the same bytes on both" \
+    "$(hex "$work/linux-mix.out") $(printf 'stdio-mix: exit status 0\r\n' | hex)" "$(hex "$work/serial")"
 
 bare "/data/sample.txt write"
 check "writing on the medium is refused" "write: Read-only file system"$'\r' "$(grep -a '^write:' "$work/serial")"

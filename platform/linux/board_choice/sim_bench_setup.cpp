@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/bench_program.h"
+#include "platform/linux/options/breadboard_wiring.h"
 #include "platform/linux/options/host_options.h"
+#include "platform/linux/output_files/waveform_file.h"
 #include "platform/linux/run_end/run_end.h"
 #include "sim/gtkwave_save.h"
 #include "sim/input_script.h"
@@ -25,14 +23,10 @@ namespace {
 
 struct Waveform {
     SimBoard* board = nullptr;
-    std::string path;
-    std::FILE* file = nullptr;
+    WaveformFile file;
     std::unique_ptr<VcdWriter> writer;
     std::uint64_t maxBytes = 0;
     bool failureSaid = false;
-    // The GTKWave save file beside it, if any, and the dump it names.
-    std::string savePath;
-    std::string dumpPath;
 };
 
 Waveform waveform;
@@ -42,7 +36,7 @@ Waveform waveform;
 void endRunOnWaveformFailure(int error)
 {
     static char why[400];
-    std::snprintf(why, sizeof why, "--vcd: writing %s failed: %s", quotedText(waveform.path).c_str(),
+    std::snprintf(why, sizeof why, "--vcd: writing %s failed: %s", quotedText(waveform.file.path()).c_str(),
                   std::strerror(error));
     waveform.failureSaid = true;
     throw RunEnded{1, why};
@@ -56,20 +50,9 @@ void endRunOnWaveformFull()
     std::snprintf(why, sizeof why,
                   "--vcd: %s reached its limit of %llu bytes (--vcd-max) at %llu ns of virtual time; the run "
                   "ends here, the waveform whole up to there",
-                  quotedText(waveform.path).c_str(), static_cast<unsigned long long>(waveform.maxBytes),
+                  quotedText(waveform.file.path()).c_str(), static_cast<unsigned long long>(waveform.maxBytes),
                   static_cast<unsigned long long>(waveform.writer->lastTimeNs()));
     throw RunEnded{1, why};
-}
-
-bool hasCable(const HostOptions& options, LoopbackCable cable)
-{
-    return std::find(options.cables.begin(), options.cables.end(), cable) != options.cables.end();
-}
-
-bool wiredInto(const HostOptions& options, int first, int count)
-{
-    return std::any_of(options.wires.begin(), options.wires.end(),
-                       [&](const Wire& wire) { return wire.to >= first && wire.to < first + count; });
 }
 
 int refuse(const std::string& message)
@@ -78,150 +61,33 @@ int refuse(const std::string& message)
     return 2;
 }
 
-// A byte, a ramp, a script or nothing (nullptr) for a group of input lines.
-int lineSource(const char* option, const std::optional<std::uint8_t>& byte, bool ramp, const std::string& scriptPath,
-               std::shared_ptr<InputSource>& source, bool levels = false)
-{
-    if (byte) {
-        source = std::make_shared<FixedInput>(*byte);
-    } else if (ramp) {
-        source = std::make_shared<RampInput>();
-    } else if (!scriptPath.empty()) {
-        ParsedScript script = loadInputScript(scriptPath);
-        if (!script.error.empty()) {
-            // A bad line as compilers put it, for editors to jump to; a
-            // file that cannot be read names the option too.
-            if (script.unreadable) {
-                std::fprintf(stderr, "%s: %s: %s\n", benchProgram.name, option, script.error.c_str());
-            } else {
-                std::fprintf(stderr, "%s\n", script.error.c_str());
-            }
-            return 2;
-        }
-        for (const ScriptStep& step : script.steps) {
-            if (levels && step.value > 1) {
-                return refuse(std::string(option) + ": " + escapedText(scriptPath) + ": a GATE level is 0 or 1, not "
-                              + std::to_string(step.value) + " (at " + std::to_string(step.timeNs) + " ns)");
-            }
-        }
-        source = std::make_shared<ScriptedInput>(std::move(script.steps));
-    }
-    return 0;
-}
-
-// A wire as the command line gave it, for the refusals' lines.
-struct GivenWire {
-    Wire wire;
-    std::string origin;
+// A group of input lines and the option that drives it.
+struct LineGroup {
+    SimBoard::Inputs inputs;
+    int firstPin;
+    int lines;
+    const BreadboardLines& given;
+    const char* option;
+    ScriptValues values;
 };
 
-std::string wireOrigin(const Wire& wire)
+// The source a group's option gives it: a byte, a ramp, a script, or
+// nullptr for none. 0, or the exit status once the script's error is said,
+// with the program and the option first and the file and line as compilers
+// put them.
+int lineSource(const LineGroup& group, std::shared_ptr<InputSource>& source)
 {
-    return std::string("--wire ") + boardLines::pinName(wire.from) + ":" + boardLines::pinName(wire.to);
-}
-
-std::vector<GivenWire> givenWires(const HostOptions& options)
-{
-    std::vector<GivenWire> wires;
-    for (const LoopbackCable cable : options.cables) {
-        for (const Wire& wire : cableWires(cable)) {
-            wires.push_back({wire, std::string("--cable ") + loopbackCableName(cable)});
+    const BreadboardLines& lines = group.given;
+    if (lines.byte) {
+        source = std::make_shared<FixedInput>(*lines.byte);
+    } else if (lines.ramp) {
+        source = std::make_shared<RampInput>();
+    } else if (!lines.script.empty()) {
+        ParsedScript script = loadInputScript(lines.script, group.values);
+        if (!script.error.empty()) {
+            return refuse(std::string(group.option) + ": " + script.error);
         }
-    }
-    for (const Wire& wire : options.wires) {
-        wires.push_back({wire, wireOrigin(wire)});
-    }
-    return wires;
-}
-
-// The counter a wire's far end belongs to, when it is a GATE or a CLK.
-int counterReached(int pin)
-{
-    if (pin >= boardLines::counterGateShift && pin < boardLines::clockPinShift) {
-        return pin - boardLines::counterGateShift;
-    }
-    return pin >= boardLines::clockPinShift ? pin - boardLines::clockPinShift : -1;
-}
-
-// Wires from one counter's OUT to another's GATE or CLK must not come back:
-// with no time for an edge to settle, the board would not know which came
-// first. Such a loop is refused; its wires are named.
-std::string counterLoop(const std::vector<GivenWire>& wires)
-{
-    const auto outOf = [](int pin) {
-        return pin >= boardLines::counterOutShift && pin < boardLines::counterGateShift
-                   ? pin - boardLines::counterOutShift
-                   : -1;
-    };
-    std::vector<const GivenWire*> links;
-    for (const GivenWire& given : wires) {
-        if (outOf(given.wire.from) >= 0 && counterReached(given.wire.to) >= 0) {
-            links.push_back(&given);
-        }
-    }
-    // At most three counters: follow every path of up to three links.
-    std::vector<const GivenWire*> path;
-    std::string found;
-    const auto follow = [&](auto& self, int start, int at) -> void {
-        for (const GivenWire* link : links) {
-            if (!found.empty() || outOf(link->wire.from) != at || path.size() >= 3) {
-                continue;
-            }
-            path.push_back(link);
-            if (counterReached(link->wire.to) == start) {
-                for (const GivenWire* each : path) {
-                    found += (found.empty() ? "" : " and ") + each->origin;
-                }
-            } else {
-                self(self, start, counterReached(link->wire.to));
-            }
-            path.pop_back();
-        }
-    };
-    for (int channel = 0; channel < 3 && found.empty(); ++channel) {
-        follow(follow, channel, channel);
-    }
-    return found;
-}
-
-// Which option drives each receiving pin; a pin takes one driver.
-int checkDrivers(const HostOptions& options, const std::vector<GivenWire>& wires)
-{
-    std::string drivenBy[boardLines::pinCount];
-    const auto group = [&](int first, int count, const char* option) {
-        for (int pin = first; pin < first + count; ++pin) {
-            drivenBy[pin] = option;
-        }
-    };
-    if (options.portA || options.portARamp || !options.portAScript.empty()) {
-        group(boardLines::portAShift, 8, "--port-a");
-    }
-    if (options.portB.given()) {
-        group(boardLines::portBShift, 8, "--port-b");
-    }
-    if (options.portC.given()) {
-        group(boardLines::portCShift, 8, "--port-c");
-    }
-    if (options.dioIn || !options.dioInScript.empty()) {
-        group(boardLines::digitalInShift, 8, "--dio-in");
-    }
-    const char* const gateOptions[] = {"--gate 0", "--gate 1", "--gate 2"};
-    for (int channel = 0; channel < 3; ++channel) {
-        if (options.gate[channel].given()) {
-            group(boardLines::counterGateShift + channel, 1, gateOptions[channel]);
-        }
-    }
-    for (const GivenWire& given : wires) {
-        std::string& other = drivenBy[given.wire.to];
-        if (!other.empty()) {
-            return refuse(given.origin + ": " + boardLines::pinName(given.wire.to) + " is driven by " + other
-                          + " already; an input takes one driver");
-        }
-        other = given.origin;
-    }
-    if (const std::string loop = counterLoop(wires); !loop.empty()) {
-        return refuse(loop + ": the wires loop through the counters, which the simulated board does not run (an "
-                      "edge would reach its own counter in no time)");
+        source = std::make_shared<ScriptedInput>(std::move(script.steps));
     }
     return 0;
 }
@@ -238,84 +104,28 @@ std::shared_ptr<InputSource> wiresInto(const std::vector<GivenWire>& wires, int 
     return into.empty() ? nullptr : std::make_shared<WiredInput>(std::move(into), first);
 }
 
-int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& board)
+int recordWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& board)
 {
-    // "-" is standard output, as for --trace; its own descriptor, so closing
-    // the waveform leaves standard output to the rest of the run.
-    const bool toStandardOutput = path == "-";
-    std::FILE* file = nullptr;
-    if (toStandardOutput) {
-        const int fd = dup(STDOUT_FILENO);
-        file = fd < 0 ? nullptr : fdopen(fd, "wb");
-        if (file == nullptr && fd >= 0) {
-            close(fd);
-        }
-    } else {
-        file = std::fopen(path.c_str(), "wb");
-    }
-    if (file == nullptr) {
-        return refuse("--vcd: cannot write " + quotedText(path) + ": " + std::strerror(errno));
-    }
-    // The GTKWave save file goes only beside a regular file named as such:
-    // never into /dev beside a device or a link such as /dev/stdout, nor
-    // anywhere for standard output.
-    struct stat status {};
-    if (!toStandardOutput && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        const std::string savePath = path + ".gtkw";
-        std::FILE* save = std::fopen(savePath.c_str(), "wb");
-        if (save == nullptr) {
-            std::fclose(file);
-            return refuse("--vcd: cannot write " + quotedText(savePath) + ": " + std::strerror(errno));
-        }
-        // GTKWave opens the dump named in the save file, so name it whole.
-        char* whole = realpath(path.c_str(), nullptr);
-        const std::string dumpPath = whole != nullptr ? whole : path;
-        std::free(whole);
-        // Its zoom waits for the run's end; till then GTKWave's own.
-        if (!writeGtkwaveSave(save, dumpPath, 0) | (std::fclose(save) != 0)) {
-            std::fclose(file);
-            return refuse("--vcd: writing " + quotedText(savePath) + " failed");
-        }
-        waveform.savePath = savePath;
-        waveform.dumpPath = dumpPath;
+    if (const std::string refusal = waveform.file.open(path, writeGtkwaveSave); !refusal.empty()) {
+        return refuse(refusal);
     }
     waveform.board = &board;
-    waveform.path = path;
     waveform.maxBytes = maxBytes;
-    waveform.file = file;
-    waveform.writer = std::make_unique<VcdWriter>(file, benchProgram.name);
+    waveform.writer = std::make_unique<VcdWriter>(waveform.file.stream(), benchProgram.name);
     waveform.writer->setWriteFailed(endRunOnWaveformFailure);
     waveform.writer->setSizeLimit(maxBytes, endRunOnWaveformFull);
     board.setObserver(waveform.writer.get());
     return 0;
 }
 
-// The save file again, now that the run's length is known: GTKWave opens
-// zoomed to the whole run, the groups the run changed first and open. False, said, if that failed.
-bool rewriteSaveFile(std::uint64_t endNs, std::uint64_t usedLines)
-{
-    if (waveform.savePath.empty()) {
-        return true;
-    }
-    errno = 0;
-    std::FILE* save = std::fopen(waveform.savePath.c_str(), "wb");
-    const bool written = save != nullptr
-                         && writeGtkwaveSave(save, waveform.dumpPath, endNs, usedLines)
-                         && std::fflush(save) == 0;
-    if (save == nullptr || (std::fclose(save) != 0) | !written) {
-        std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
-                     quotedText(waveform.savePath).c_str(), std::strerror(errno != 0 ? errno : EIO));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool simBenchDrivesPortA(const HostOptions& options)
 {
-    return options.portA || options.portARamp || !options.portAScript.empty()
-           || hasCable(options, LoopbackCable::bToA) || wiredInto(options, boardLines::portAShift, 8);
+    const std::vector<GivenWire> wires = givenWires(options);
+    return options.portA.given() || std::any_of(wires.begin(), wires.end(), [](const GivenWire& given) {
+               return given.wire.to >= boardLines::portAShift && given.wire.to < boardLines::portAShift + 8;
+           });
 }
 
 int armSimBench(const HostOptions& options, SimBoard& board)
@@ -324,45 +134,25 @@ int armSimBench(const HostOptions& options, SimBoard& board)
         return refuse("--vcd -: standard output would carry the console's bytes or the trace too; add --console "
                       "none and give the trace a file");
     }
+    const LineGroup groups[] = {
+        {SimBoard::Inputs::portA, boardLines::portAShift, 8, options.portA, "--port-a", scriptBytes},
+        {SimBoard::Inputs::portB, boardLines::portBShift, 8, options.portB, "--port-b", scriptBytes},
+        {SimBoard::Inputs::portC, boardLines::portCShift, 8, options.portC, "--port-c", scriptBytes},
+        {SimBoard::Inputs::digitalInputs, boardLines::digitalInShift, 8, options.dioIn, "--dio-in", scriptBytes},
+        {SimBoard::Inputs::gate0, boardLines::counterGateShift, 1, options.gate[0], "--gate 0", scriptLevels},
+        {SimBoard::Inputs::gate1, boardLines::counterGateShift + 1, 1, options.gate[1], "--gate 1", scriptLevels},
+        {SimBoard::Inputs::gate2, boardLines::counterGateShift + 2, 1, options.gate[2], "--gate 2", scriptLevels},
+    };
+    // Every script read before the board is touched: a bad one refuses the
+    // run as it was.
     const std::vector<GivenWire> wires = givenWires(options);
-    if (const int status = checkDrivers(options, wires); status != 0) {
-        return status;
-    }
-
-    struct Group {
-        SimBoard::Inputs inputs;
-        int firstPin;
-        int lines;
-        std::shared_ptr<InputSource> source;
-    };
-    Group groups[] = {
-        {SimBoard::Inputs::portA, boardLines::portAShift, 8, nullptr},
-        {SimBoard::Inputs::portB, boardLines::portBShift, 8, nullptr},
-        {SimBoard::Inputs::portC, boardLines::portCShift, 8, nullptr},
-        {SimBoard::Inputs::digitalInputs, boardLines::digitalInShift, 8, nullptr},
-        {SimBoard::Inputs::gate0, boardLines::counterGateShift, 1, nullptr},
-        {SimBoard::Inputs::gate1, boardLines::counterGateShift + 1, 1, nullptr},
-        {SimBoard::Inputs::gate2, boardLines::counterGateShift + 2, 1, nullptr},
-    };
-    int status = lineSource("--port-a", options.portA, options.portARamp, options.portAScript, groups[0].source);
-    status = status != 0 ? status
-                         : lineSource("--port-b", options.portB.byte, options.portB.ramp, options.portB.script,
-                                      groups[1].source);
-    status = status != 0 ? status
-                         : lineSource("--port-c", options.portC.byte, options.portC.ramp, options.portC.script,
-                                      groups[2].source);
-    status = status != 0 ? status : lineSource("--dio-in", options.dioIn, false, options.dioInScript, groups[3].source);
-    const char* const gateOptions[] = {"--gate 0", "--gate 1", "--gate 2"};
-    for (int channel = 0; channel < 3 && status == 0; ++channel) {
-        const BreadboardLines& gate = options.gate[channel];
-        status = lineSource(gateOptions[channel], gate.byte, false, gate.script, groups[4 + channel].source, true);
-    }
-    if (status != 0) {
-        return status;
-    }
-    for (Group& group : groups) {
-        if (group.source == nullptr) {
-            group.source = wiresInto(wires, group.firstPin, group.lines);
+    std::shared_ptr<InputSource> sources[std::size(groups)];
+    for (std::size_t i = 0; i < std::size(groups); ++i) {
+        if (const int status = lineSource(groups[i], sources[i]); status != 0) {
+            return status;
+        }
+        if (sources[i] == nullptr) {
+            sources[i] = wiresInto(wires, groups[i].firstPin, groups[i].lines);
         }
     }
 
@@ -372,9 +162,9 @@ int armSimBench(const HostOptions& options, SimBoard& board)
             board.setChannelClock(channel, *options.channelClockHz[channel]);
         }
     }
-    for (const Group& group : groups) {
-        if (group.source != nullptr) {
-            board.driveInputs(group.inputs, group.source);
+    for (std::size_t i = 0; i < std::size(groups); ++i) {
+        if (sources[i] != nullptr) {
+            board.driveInputs(groups[i].inputs, sources[i]);
         }
     }
     for (const GivenWire& given : wires) {
@@ -386,7 +176,7 @@ int armSimBench(const HostOptions& options, SimBoard& board)
         board.makeFlaky(flaky.pin, flaky.oneIn, flaky.seed);
     }
     if (!options.vcdPath.empty()) {
-        return openWaveform(options.vcdPath, options.vcdMaxBytes, board);
+        return recordWaveform(options.vcdPath, options.vcdMaxBytes.value_or(defaultVcdMaxBytes), board);
     }
     return 0;
 }
@@ -403,19 +193,23 @@ int finishSimBench(int exitCode)
     board.setObserver(nullptr);
     const bool written = waveform.writer->finish(board.nowNs());
     int error = waveform.writer->error();
-    if (std::fclose(waveform.file) != 0 && error == 0) {
-        error = errno;
+    if (const int closeError = waveform.file.close(); error == 0) {
+        error = closeError;
     }
     const std::uint64_t endNs = waveform.writer->lastTimeNs();
     const std::uint64_t usedLines = waveform.writer->changedLines();
     waveform.writer.reset();
-    waveform.file = nullptr;
+    const int failed = exitCode == 0 ? 1 : exitCode;
     if (!written || error != 0) {
         if (!waveform.failureSaid) {
             std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
-                         quotedText(waveform.path).c_str(), std::strerror(error != 0 ? error : EIO));
+                         quotedText(waveform.file.path()).c_str(), std::strerror(error != 0 ? error : EIO));
         }
-        return exitCode == 0 ? 1 : exitCode;
+        return failed;
     }
-    return rewriteSaveFile(endNs, usedLines) ? exitCode : (exitCode == 0 ? 1 : exitCode);
+    if (const std::string failure = waveform.file.rewriteSave(endNs, usedLines); !failure.empty()) {
+        std::fprintf(stderr, "%s: %s\n", benchProgram.name, failure.c_str());
+        return failed;
+    }
+    return exitCode;
 }

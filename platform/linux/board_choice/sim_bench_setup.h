@@ -3,11 +3,11 @@
 struct HostOptions;
 class SimBoard;
 
-// The simulated board armed from the command line before the first access:
-// the counter clock, what drives its input lines (a byte, a ramp, a script,
-// a loopback cable) and the waveform (--vcd FILE, with FILE.gtkw beside
-// it). Returns 0 when armed; otherwise one line went to stderr and the
-// return is the exit status, 2.
+// The simulated board armed from the command line before the first access,
+// its wiring already checked with the options: the counter clock, what
+// drives its input lines (a byte, a ramp, a script, a cable, a wire) and
+// the waveform (--vcd FILE). Returns 0 when armed; otherwise one line went
+// to stderr and the return is the exit status, 2.
 int armSimBench(const HostOptions& options, SimBoard& board);
 
 // The command line drives port A's lines, so the keyboard must not.

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/board_base.h"
@@ -25,6 +27,8 @@ struct FlakyPinOption {
 };
 
 inline constexpr std::uint64_t defaultVcdMaxBytes = std::uint64_t{1} << 30;
+// An 8254 is rated to 10 MHz at most; 0 would be no clock at all.
+inline constexpr std::uint32_t maxCounterClockHz = 10000000;
 
 enum class BoardChoice { simulated, direct };
 // raw: the program's bytes straight to standard output, through the
@@ -35,11 +39,8 @@ enum class ConsoleChoice { automatic, screen, raw, none };
 // reaches the system's own code.
 struct HostOptions {
     BoardChoice board = BoardChoice::simulated;
-    std::optional<std::uint8_t> portA;  // fixed input lines; else keyboard or 0xFF
-    std::optional<std::uint8_t> dioIn;  // digital register input lines; else 0xFF
-    bool portARamp = false;      // --port-a ramp
-    std::string portAScript;     // --port-a FILE
-    std::string dioInScript;     // --dio-in FILE
+    BreadboardLines portA;  // else the keyboard or 0xFF
+    BreadboardLines dioIn;  // digital register input lines; else 0xFF
     std::vector<LoopbackCable> cables;
     std::string vcdPath;
     std::optional<std::uint32_t> counterClockHz;  // counter/timer CLK; else 1 MHz
@@ -53,21 +54,38 @@ struct HostOptions {
     std::uint16_t base = boardBase::standard;
     // The simulated board as a breadboard: wires, every input scripted,
     // a clock per channel, faults on purpose; and the records' limits.
-    std::vector<Wire> wires;               // --wire FROM:TO, in the order given
-    BreadboardLines portB;                 // --port-b VALUE|FILE|ramp
-    BreadboardLines portC;                 // --port-c VALUE|FILE|ramp
-    BreadboardLines gate[3];               // --gate N 0|1|FILE
-    std::optional<std::uint32_t> channelClockHz[3];  // --clock N HZ
-    std::vector<FlakyPinOption> flaky;     // --flaky PIN:1/N[:SEED]
-    std::optional<std::uint64_t> untilNs;  // --until TIME
-    std::uint64_t vcdMaxBytes = defaultVcdMaxBytes;  // --vcd-max SIZE
-    bool traceTime = false;                // --trace-time
+    std::vector<Wire> wires;               // in the order given
+    BreadboardLines portB;
+    BreadboardLines portC;
+    BreadboardLines gate[3];
+    std::optional<std::uint32_t> channelClockHz[3];
+    std::vector<FlakyPinOption> flaky;
+    std::optional<std::uint64_t> untilNs;
+    std::optional<std::uint64_t> vcdMaxBytes;  // else defaultVcdMaxBytes
+    bool traceTime = false;
 };
+
+// One option of the host's command line. Parsing, --help and the direct
+// board's refusal all read the same rows. The name is the option without
+// its "--", and its values are plain words, so a boot line's "name=value"
+// can be served from the same rows.
+struct HostOption {
+    std::string_view name;
+    std::string_view syntax;  // the value words as --help shows them; empty for none
+    int words;                // how many value words follow the option
+    bool simulatedOnly;       // the real board has its own lines and clocks
+    bool countedPasses;       // only for a program whose passes the host counts
+    std::string help;         // a sentence or two, wrapped by --help
+    // Sets the option from its value words; the problem with them ("'256'
+    // is not a byte"), or empty when they were good.
+    std::string (*set)(HostOptions& options, std::span<const std::string_view> values);
+};
+
+std::span<const HostOption> hostOptionTable();
 
 struct ParsedOptions {
     HostOptions options;
-    std::string error;  // empty when the command line was good
-    bool unknownOption = false;  // worth showing the usage for
+    std::string error;  // one line, empty when the command line was good
     // argv[programArguments] on are the program's own: everything after
     // "--", or from the first word that does not begin with '-'.
     int programArguments = 0;
@@ -77,7 +95,6 @@ struct ParsedOptions {
 ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted = true);
 
 // The program's own arguments go in the usage line and, said what they
-// are, below the options; a program that talks in lines keeps the keyboard,
-// so it does not drive port A.
+// are, below the options.
 std::string hostUsage(const char* programName, bool passesAccepted, const char* arguments = "[program arguments]",
-                      const char* argumentsHelp = "", bool keyboardDrivesPortA = true);
+                      const char* argumentsHelp = "");

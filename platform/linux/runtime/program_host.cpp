@@ -1,12 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/text_console.h"
@@ -29,6 +31,7 @@
 #include "platform/linux/output_files/output_file.h"
 #include "platform/linux/output_files/trace_writer.h"
 #include "platform/linux/run_end/run_end.h"
+#include "platform/linux/runtime/c_standard_output.h"
 #include "platform/linux/runtime/linux_console_host.h"
 #include "platform/linux/runtime/program_clock.h"
 #include "platform/signal_status.h"
@@ -108,8 +111,7 @@ int writeScreenDump(int fd)
 
 std::string programUsage()
 {
-    return hostUsage(benchProgram.name, benchProgram.countsPasses, benchProgram.arguments, benchProgram.argumentsHelp,
-                     !benchProgram.terminalLines);
+    return hostUsage(benchProgram.name, benchProgram.countsPasses, benchProgram.arguments, benchProgram.argumentsHelp);
 }
 
 // A failed write after the run: its line, and the worse exit status.
@@ -143,11 +145,14 @@ std::vector<RunFile> runFiles(const Run& run, const ProgramInputs& inputs)
     for (int i = 0; i < inputs.count; ++i) {
         files.push_back({inputs.files[i].what, inputs.files[i].path});
     }
-    if (!options.portAScript.empty()) {
-        files.push_back({"--port-a", options.portAScript});
-    }
-    if (!options.dioInScript.empty()) {
-        files.push_back({"--dio-in", options.dioInScript});
+    const std::pair<const char*, const BreadboardLines*> scripts[] = {
+        {"--port-a", &options.portA}, {"--port-b", &options.portB},   {"--port-c", &options.portC},
+        {"--dio-in", &options.dioIn}, {"--gate 0", &options.gate[0]}, {"--gate 1", &options.gate[1]},
+        {"--gate 2", &options.gate[2]}};
+    for (const auto& [option, lines] : scripts) {
+        if (!lines->script.empty()) {
+            files.push_back({option, lines->script});
+        }
     }
     // Lines or keys read from a file.
     struct stat input {};
@@ -182,12 +187,7 @@ std::optional<int> refuse(int argc, char** argv, Run& run)
     const char* const name = benchProgram.name;
     const ParsedOptions parsed = parseHostOptions(argc, argv, benchProgram.countsPasses);
     if (!parsed.error.empty()) {
-        // A bad value gets one line; an unknown word gets the usage too.
-        if (parsed.unknownOption) {
-            std::fprintf(stderr, "%s: %s\n%s", name, parsed.error.c_str(), programUsage().c_str());
-        } else {
-            std::fprintf(stderr, "%s: %s (see %s --help)\n", name, parsed.error.c_str(), name);
-        }
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", name, parsed.error.c_str(), name);
         return 2;
     }
     run.options = parsed.options;
@@ -326,6 +326,10 @@ std::optional<int> arm(Run& run)
                     && (!benchProgram.terminalLines || live.display != nullptr);
     live.glyphs = localeGlyphs();
 
+    if (!bindCStandardOutput()) {
+        std::fprintf(stderr, "%s: cannot bind C's standard output to the console: %s\n", name, std::strerror(errno));
+        return abandonRun(run, 1);
+    }
     catchStopSignals();
     if ((live.display != nullptr || live.keyboard) && !startLiveBoard(live, simulated ? &run.board : nullptr)) {
         return 1;
@@ -347,6 +351,17 @@ void runProgram(Run& run)
         run.finished = ended.exitCode == 0;
         run.exitCode = ended.exitCode;
         run.why = ended.why;
+    }
+    // What printf left in its buffer is the program's output too, shown
+    // before the screen is shown the last time.
+    try {
+        flushCStandardOutput();
+    } catch (const RunEnded& ended) {
+        if (run.exitCode == 0) {
+            run.finished = false;
+            run.exitCode = ended.exitCode;
+            run.why = ended.why;
+        }
     }
     stopLiveBoard();
     // What is left to write goes out all the same; only another stop

@@ -10,6 +10,7 @@
 
 #include "platform/linux/live_view/live_terminal.h"
 #include "platform/linux/run_end/run_end.h"
+#include "platform/linux/runtime/c_standard_output.h"
 #include "platform/runtime.h"
 #include "platform/typed_line.h"
 
@@ -107,11 +108,11 @@ unsigned char completeWord(EditLine* line, int)
         el_insertstr(line, rest.c_str());
         return CC_REFRESH;
     }
-    std::fputc('\n', stdout);
+    std::fputc('\n', terminalOutput());
     for (int i = 0; i < offered.count; ++i) {
-        std::fprintf(stdout, "%s%s", i == 0 ? "" : "  ", offered.words[i]);
+        std::fprintf(terminalOutput(), "%s%s", i == 0 ? "" : "  ", offered.words[i]);
     }
-    std::fputc('\n', stdout);
+    std::fputc('\n', terminalOutput());
     return CC_REDISPLAY;
 }
 
@@ -119,7 +120,7 @@ void startEditor()
 {
     typing = newlocale(LC_CTYPE_MASK, "", locale_t{});
     const TypingLocale locale;
-    editor = el_init("bench-program", stdin, stdout, stderr);
+    editor = el_init("bench-program", stdin, terminalOutput(), stderr);
     lines = history_init();
     HistEvent event;
     history(lines, &event, H_SETSIZE, historySize);
@@ -164,15 +165,15 @@ int readLibeditLine(const char* prompt, char* line, int size)
     }
     if (stopSignal != 0) {
         // The half-typed line stays as it was, the shell's prompt below it.
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        std::fputc('\n', terminalOutput());
+        std::fflush(terminalOutput());
         endRunOnStopSignal();
     }
     if (text == nullptr || count <= 0) {
         // Ctrl-D on an empty line: the shell's own prompt gets a line of
         // its own.
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        std::fputc('\n', terminalOutput());
+        std::fflush(terminalOutput());
         return -1;
     }
     if (count > 1 || text[0] != '\n') {

@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+// A bench program for the test that C's standard output and std::cout are
+// one console: the same five lines and an unfinished last one, all through
+// std::cout ("c++"), all through printf, puts and fwrite ("c"), or in turns
+// ("mixed"). The bytes must be the same whichever way they went.
+int runStdioMix(int argc, char** argv, char**)
+{
+    const char* const way = argc > 1 ? argv[1] : "mixed";
+    const bool c = std::strcmp(way, "c") == 0;
+    const bool mixed = std::strcmp(way, "mixed") == 0;
+    if (c || mixed) {
+        std::printf("one %d\n", 1);
+    } else {
+        std::cout << "one " << 1 << '\n';
+    }
+    if (c) {
+        std::puts("two");
+    } else {
+        std::cout << "two\n";
+    }
+    if (c || mixed) {
+        std::puts("three");
+        std::fwrite("four\n", 1, 5, stdout);
+    } else {
+        std::cout << "three\nfour\n";
+    }
+    if (c) {
+        std::printf("%s", "five\n");
+    } else {
+        std::cout << "five" << std::endl;
+    }
+    // Left in printf's buffer when the program returns.
+    if (c || mixed) {
+        std::printf("end");
+    } else {
+        std::cout << "end";
+    }
+    return 0;
+}

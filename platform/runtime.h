@@ -44,10 +44,12 @@ void setLineCompletion(LineCompletion complete);
 // Text files, where the host has them: the whole of `path` into text. On
 // success `error` is null and `length` the bytes read; otherwise `error`
 // says why in a few words, and noFiles is set where the host has no files
-// at all (the bare PC).
+// at all (the bare PC), tooLong where the file holds more than `size`
+// bytes (then nothing is read).
 struct TextFile {
     std::size_t length;
     const char* error;
     bool noFiles;
+    bool tooLong = false;
 };
 TextFile readTextFile(const char* path, char* text, std::size_t size);

@@ -236,6 +236,52 @@ check "pipe: the end of input ends with 0" 0 $?
 check "pipe: a CR LF line and a last line without its line feed" "0x0F 00001111|standard input: 0 checks, all passed" \
     "$(out | paste -sd '|')"
 
+# A script named by a path that gives its text once (a pipe, a process
+# substitution, a fifo) is read once: the failing check fails, as from a
+# file. A fifo left unread a second time would hang: a minute's guard.
+fail_summary() { echo "1|$1: 1 check, 1 failed (first at line 1)"; }
+printf 'dio read == 0x00\n' | "$shell" /dev/stdin >"$work/out" 2>/dev/null
+status=$?
+check "script from /dev/stdin, piped: the failure counted" "$(fail_summary /dev/stdin)" "$status|$(last_line)"
+"$shell" <(printf 'dio read == 0x00\n') >"$work/out" 2>/dev/null
+status=$?
+check "script from a process substitution: the failure counted" "1|1 check, 1 failed (first at line 1)" \
+    "$status|$(last_line | sed 's/^.*: \([0-9]* check\)/\1/')"
+printf 'dio read == 0x00\n' | "$shell" -- /dev/fd/0 >"$work/out" 2>/dev/null
+status=$?
+check "script from /dev/fd/0 after --: the failure counted" "$(fail_summary /dev/fd/0)" "$status|$(last_line)"
+mkfifo "$work/fifo"
+(printf 'dio read == 0x00\n' >"$work/fifo") &
+writer=$!
+timeout 60 "$shell" "$work/fifo" >"$work/out" 2>/dev/null
+status=$?
+check "script from a fifo: the failure counted" "$(fail_summary "$work/fifo")" "$status|$(last_line)"
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
+printf 'dio read == 0x00\n' | "$shell" /dev/stdin --report tap >"$work/out" 2>/dev/null
+check "script from a pipe, TAP: one failed test and its plan" "1|not ok 1 - /dev/stdin:1 dio read|1..1" \
+    "$?|$(out | grep -E '^(not )?ok|^1\.\.' | paste -sd '|')"
+
+# A script over 64 KiB is refused whole, the limit named, nothing run; one
+# of exactly 64 KiB runs to its last line. Comment lines of 255 characters
+# fill it, its check last.
+script_of() {  # script_of SIZE: comments, then a check, SIZE bytes in all
+    local line
+    line=$(repeat '#' 255)
+    repeat "$line"$'\n' 255
+    repeat '#' $(($1 - 255 * 256 - 18))
+    printf '\ndio read == 0x00\n'
+}
+script_of 65537 >"$work/big"
+script_of 65536 >"$work/full"
+"$shell" "$work/big" >"$work/out" 2>"$work/err"
+check "a script over 64 KiB: refused, the limit named, nothing run" \
+    "2|board-shell: cannot read '$work/big': too long: a script holds at most 64 KiB (65536 bytes)|" \
+    "$?|$(cat "$work/err")|$(out)"
+"$shell" "$work/full" >"$work/out" 2>/dev/null
+check "a script of exactly 64 KiB: read whole, its last line run" \
+    "1|65536|$work/full: 1 check, 1 failed (first at line 257)" "$?|$(stat -c %s "$work/full")|$(last_line)"
+
 # What the simulated board does not model ends the run: one line, exit
 # 1, no core dump; what came before stays
 for word in "out 0x30B 0x31|simulated 8254: control word 0x31 selects BCD counting, which is not simulated" \

@@ -14,6 +14,10 @@ constexpr int lineSize = 256;
 // Procedures are a few kilobytes; this leaves room and costs no heap.
 constexpr std::size_t scriptSize = 64 * 1024;
 char scriptText[scriptSize];
+// The script is read once: the host's check before the run reads it, and
+// the run takes what was read, for a pipe or a fifo gives its text once.
+const char* scriptRead = nullptr;
+std::size_t scriptLength = 0;
 
 const char prompt[] = "board> ";
 const char pipedName[] = "standard input";
@@ -97,11 +101,18 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
     if (path == nullptr) {
         return scriptPassed;
     }
+    if (scriptRead != nullptr && std::strcmp(scriptRead, path) == 0) {
+        length = scriptLength;
+        return scriptPassed;
+    }
     const TextFile file = readTextFile(path, scriptText, scriptSize);
     if (file.error != nullptr) {
         TextLine shown;
         shown.appendEscaped(path);
         std::cerr << "board-shell: cannot read '" << shown.text() << "': " << file.error;
+        if (file.tooLong) {
+            std::cerr << ": a script holds at most 64 KiB (65536 bytes)";
+        }
         if (file.noFiles) {
             std::cerr << "; start board-shell without it and paste the procedure over COM1";
         }
@@ -109,6 +120,8 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
         return scriptBad;
     }
     length = file.length;
+    scriptRead = path;
+    scriptLength = length;
     return scriptPassed;
 }
 

@@ -8,3 +8,10 @@ void setConsoleHostAnswers(bool reportScreen, bool answerHostChannel);
 
 // The 2000 cells the console draws into when it chose the screen.
 std::uint16_t* hostScreenCells();
+
+// Standard output goes out a line at a time. What is left of a line goes
+// out before the program waits (for a key, a line or time) and at the
+// run's end; endConsoleLine ends it with a line feed, for a run cut short.
+// A write that fails throws RunEnded.
+void flushConsoleLine();
+void endConsoleLine();

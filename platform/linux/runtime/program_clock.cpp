@@ -7,6 +7,7 @@
 
 #include "platform/linux/board_choice/host_bus.h"
 #include "platform/linux/live_view/live_terminal.h"
+#include "platform/linux/runtime/linux_console_host.h"
 #include "platform/runtime.h"
 #include "sim/sim_board.h"
 
@@ -76,6 +77,7 @@ std::uint64_t elapsedMicroseconds()
 void waitMicroseconds(std::uint64_t microseconds)
 {
     endRunOnStopSignal();
+    flushConsoleLine();
     if (board != nullptr) {
         // Whole bus cycles, rounded up: never shorter than asked.
         const std::uint64_t cycleNs = board->busCycleNs();

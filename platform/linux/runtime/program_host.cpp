@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "platform/linux/run_end/run_end.h"
 #include "platform/linux/runtime/linux_console_host.h"
 #include "platform/linux/runtime/program_clock.h"
+#include "platform/runtime.h"
 #include "platform/signal_status.h"
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
@@ -64,6 +66,8 @@ struct Run {
     const char* why = nullptr;
     int caughtSignal = 0;
 };
+
+RunCut runCut = nullptr;
 
 void onStopSignal(int signal)
 {
@@ -335,10 +339,46 @@ std::optional<int> arm(Run& run)
     return std::nullopt;
 }
 
+// Why the host ended the run before the program did, as the program is
+// told it.
+std::string cutReason(const Run& run, const RunEnded& ended)
+{
+    if (ended.exitCode > 128) {
+        const char* const name = sigabbrev_np(ended.exitCode - 128);
+        return std::string("stopped by SIG") + (name != nullptr ? name : "?");
+    }
+    if (ended.why != nullptr) {
+        return ended.why;
+    }
+    if (run.options.untilNs && run.board.nowNs() >= *run.options.untilNs) {
+        return "--until: the run reached " + std::to_string(*run.options.untilNs) + " ns of virtual time";
+    }
+    return "--passes: the run began its " + std::to_string(run.options.passes.value_or(0)) + " passes";
+}
+
+// The program told why its run was cut short, its account in whole lines
+// after whatever line it had begun; its status where the host's is 0.
+void tellCut(Run& run, const std::string& why)
+{
+    try {
+        // The streams took what ended the run as a failure of their own.
+        std::cout.clear();
+        std::cerr.clear();
+        endConsoleLine();
+        const int status = runCut(why.c_str());
+        flushConsoleLine();
+        run.exitCode = run.exitCode == 0 ? status : run.exitCode;
+    } catch (const RunEnded& ended) {
+        run.exitCode = run.exitCode == 0 ? ended.exitCode : run.exitCode;
+        run.why = run.why != nullptr ? run.why : ended.why;
+    }
+}
+
 // The program's entry, until it returns or the run is ended; then the
 // terminal is put back.
 void runProgram(Run& run)
 {
+    std::string cut;
     try {
         run.exitCode = enterBenchProgram(static_cast<int>(run.arguments.size() - 1), run.arguments.data(), environ);
         run.finished = true;
@@ -347,12 +387,16 @@ void runProgram(Run& run)
         run.finished = ended.exitCode == 0;
         run.exitCode = ended.exitCode;
         run.why = ended.why;
+        cut = cutReason(run, ended);
     }
     stopLiveBoard();
     // What is left to write goes out all the same; only another stop
     // signal cuts it short.
     run.caughtSignal = stopSignal;
     stopSignal = 0;
+    if (!cut.empty() && runCut != nullptr) {
+        tellCut(run, cut);
+    }
 }
 
 // Why the run ended, the last screen, the waveform, the trace and the
@@ -361,6 +405,11 @@ int finish(Run& run)
 {
     const HostOptions& options = run.options;
     int exitCode = run.exitCode;
+    try {
+        flushConsoleLine();
+    } catch (const RunEnded& ended) {
+        exitCode = afterFailure(exitCode, ended);
+    }
     if (run.why != nullptr) {
         std::fprintf(stderr, "%s: %s\n", benchProgram.name, run.why);
     }
@@ -395,6 +444,11 @@ int finish(Run& run)
 }
 
 }  // namespace
+
+void setRunCut(RunCut cut)
+{
+    runCut = cut;
+}
 
 int main(int argc, char** argv)
 {

@@ -10,6 +10,7 @@
 
 #include "platform/linux/live_view/live_terminal.h"
 #include "platform/linux/run_end/run_end.h"
+#include "platform/linux/runtime/linux_console_host.h"
 #include "platform/runtime.h"
 #include "platform/typed_line.h"
 
@@ -156,6 +157,7 @@ int readLibeditLine(const char* prompt, char* line, int size)
         startEditor();
     }
     editorPrompt = prompt;
+    flushConsoleLine();
     int count = 0;
     const char* text = nullptr;
     {

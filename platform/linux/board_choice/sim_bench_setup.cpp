@@ -13,6 +13,7 @@
 
 #include "platform/bench_program.h"
 #include "platform/linux/options/host_options.h"
+#include "platform/linux/output_files/output_file.h"
 #include "platform/linux/run_end/run_end.h"
 #include "sim/gtkwave_save.h"
 #include "sim/input_script.h"
@@ -26,6 +27,8 @@ namespace {
 struct Waveform {
     SimBoard* board = nullptr;
     std::string path;
+    OutputFile dump;
+    OutputFile save;
     std::FILE* file = nullptr;
     std::unique_ptr<VcdWriter> writer;
     std::uint64_t maxBytes = 0;
@@ -238,55 +241,32 @@ std::shared_ptr<InputSource> wiresInto(const std::vector<GivenWire>& wires, int 
     return into.empty() ? nullptr : std::make_shared<WiredInput>(std::move(into), first);
 }
 
+// Opened, not yet emptied: a run refused before its first port access or
+// wait leaves both files as they were (startSimBench empties them).
 int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& board)
 {
-    // "-" is standard output, as for --trace; its own descriptor, so closing
-    // the waveform leaves standard output to the rest of the run.
-    const bool toStandardOutput = path == "-";
-    std::FILE* file = nullptr;
-    if (toStandardOutput) {
-        const int fd = dup(STDOUT_FILENO);
-        file = fd < 0 ? nullptr : fdopen(fd, "wb");
-        if (file == nullptr && fd >= 0) {
-            close(fd);
-        }
-    } else {
-        file = std::fopen(path.c_str(), "wb");
-    }
-    if (file == nullptr) {
-        return refuse("--vcd: cannot write " + quotedText(path) + ": " + std::strerror(errno));
+    if (!prepareOutputFile("--vcd", path, waveform.dump)) {
+        return 2;
     }
     // The GTKWave save file goes only beside a regular file named as such:
     // never into /dev beside a device or a link such as /dev/stdout, nor
     // anywhere for standard output.
     struct stat status {};
-    if (!toStandardOutput && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (!waveform.dump.standardOutput() && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
         const std::string savePath = path + ".gtkw";
-        std::FILE* save = std::fopen(savePath.c_str(), "wb");
-        if (save == nullptr) {
-            std::fclose(file);
-            return refuse("--vcd: cannot write " + quotedText(savePath) + ": " + std::strerror(errno));
+        if (!prepareOutputFile("--vcd", savePath, waveform.save)) {
+            abandonOutputFile(waveform.dump);
+            return 2;
         }
         // GTKWave opens the dump named in the save file, so name it whole.
         char* whole = realpath(path.c_str(), nullptr);
-        const std::string dumpPath = whole != nullptr ? whole : path;
+        waveform.dumpPath = whole != nullptr ? whole : path;
         std::free(whole);
-        // Its zoom waits for the run's end; till then GTKWave's own.
-        if (!writeGtkwaveSave(save, dumpPath, 0) | (std::fclose(save) != 0)) {
-            std::fclose(file);
-            return refuse("--vcd: writing " + quotedText(savePath) + " failed");
-        }
         waveform.savePath = savePath;
-        waveform.dumpPath = dumpPath;
     }
     waveform.board = &board;
     waveform.path = path;
     waveform.maxBytes = maxBytes;
-    waveform.file = file;
-    waveform.writer = std::make_unique<VcdWriter>(file, benchProgram.name);
-    waveform.writer->setWriteFailed(endRunOnWaveformFailure);
-    waveform.writer->setSizeLimit(maxBytes, endRunOnWaveformFull);
-    board.setObserver(waveform.writer.get());
     return 0;
 }
 
@@ -364,6 +344,15 @@ int armSimBench(const HostOptions& options, SimBoard& board)
         }
     }
 
+    // The board's time advances a bus cycle at a time: a finer end would be
+    // passed, with edges after it in the waveform.
+    if (options.untilNs && *options.untilNs % board.busCycleNs() != 0) {
+        const std::uint64_t step = board.busCycleNs();
+        const std::uint64_t below = *options.untilNs / step * step;
+        return refuse("--until: " + std::to_string(*options.untilNs) + " ns is finer than the simulated board's step, its "
+                      + std::to_string(step) + " ns bus cycle; give " + std::to_string(below) + " ns or "
+                      + std::to_string(below + step) + " ns");
+    }
     board.setCounterClock(options.counterClockHz.value_or(SimBoard::defaultCounterClockHz));
     for (int channel = 0; channel < 3; ++channel) {
         if (options.channelClockHz[channel]) {
@@ -387,6 +376,61 @@ int armSimBench(const HostOptions& options, SimBoard& board)
         return openWaveform(options.vcdPath, options.vcdMaxBytes, board);
     }
     return 0;
+}
+
+void startSimBench()
+{
+    if (waveform.board == nullptr) {
+        return;
+    }
+    static char why[400];
+    const auto fail = [](const std::string& file, int error) {
+        std::snprintf(why, sizeof why, "--vcd: writing %s failed: %s", quotedText(file).c_str(), std::strerror(error));
+        waveform.failureSaid = true;
+        throw RunEnded{1, why};
+    };
+    if (waveform.save.open()) {
+        // Its zoom waits for the run's end; till then GTKWave's own.
+        std::FILE* save = nullptr;
+        if (const int error = startOutputFile(waveform.save); error != 0) {
+            fail(waveform.savePath, error);
+        }
+        errno = 0;
+        save = fdopen(waveform.save.fd, "wb");
+        if (save == nullptr) {
+            fail(waveform.savePath, errno);
+        }
+        waveform.save.fd = -1;
+        const bool written = writeGtkwaveSave(save, waveform.dumpPath, 0) && std::fflush(save) == 0;
+        if ((std::fclose(save) != 0) | !written) {
+            fail(waveform.savePath, errno != 0 ? errno : EIO);
+        }
+    }
+    // Standard output gets a descriptor of its own, so closing the
+    // waveform leaves standard output to the rest of the run.
+    if (const int error = startOutputFile(waveform.dump); error != 0) {
+        fail(waveform.path, error);
+    }
+    const int fd = waveform.dump.standardOutput() ? dup(STDOUT_FILENO) : waveform.dump.fd;
+    waveform.file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (waveform.file == nullptr) {
+        const int error = errno;
+        if (fd >= 0 && fd != waveform.dump.fd) {
+            close(fd);
+        }
+        fail(waveform.path, error);
+    }
+    waveform.dump.fd = -1;
+    waveform.writer = std::make_unique<VcdWriter>(waveform.file, benchProgram.name);
+    waveform.writer->setWriteFailed(endRunOnWaveformFailure);
+    waveform.writer->setSizeLimit(waveform.maxBytes, endRunOnWaveformFull);
+    waveform.board->setObserver(waveform.writer.get());
+}
+
+void abandonSimBench()
+{
+    abandonOutputFile(waveform.dump);
+    abandonOutputFile(waveform.save);
 }
 
 int finishSimBench(int exitCode)

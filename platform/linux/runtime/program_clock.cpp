@@ -77,6 +77,7 @@ std::uint64_t elapsedMicroseconds()
 void waitMicroseconds(std::uint64_t microseconds)
 {
     endRunOnStopSignal();
+    hostBus().markUsed();
     flushConsoleLine();
     if (board != nullptr) {
         // Whole bus cycles, rounded up: never shorter than asked.

@@ -61,6 +61,7 @@ struct Run {
     TerminalDisplay display;
     LiveTerminalSetup live;
     // Set by the run.
+    bool started = false;  // its files emptied and begun: startRunFiles
     int exitCode = 0;
     bool finished = false;  // by itself or after its passes
     const char* why = nullptr;
@@ -175,7 +176,29 @@ int abandonRun(Run& run, int status)
 {
     abandonOutputFile(run.trace);
     abandonOutputFile(run.screenDump);
+    abandonSimBench();
     return status;
+}
+
+Run* running = nullptr;
+
+// The files the run writes are emptied and begun at its first port access
+// or wait (HostBus::setFirstUse), not before: a program that refuses its
+// own arguments does so before either, so however it was written, its
+// refusal touches no file. Throws RunEnded when a file cannot be emptied.
+void startRunFiles()
+{
+    Run& run = *running;
+    run.started = true;
+    for (OutputFile* file : {&run.trace, &run.screenDump}) {
+        if (const int error = startOutputFile(*file); error != 0) {
+            static char why[400];
+            std::snprintf(why, sizeof why, "%s: cannot empty %s: %s", file->option, quotedText(file->path).c_str(),
+                          std::strerror(error));
+            throw RunEnded{1, why};
+        }
+    }
+    startSimBench();
 }
 
 // Everything that can refuse the run from the command line alone, before
@@ -295,13 +318,8 @@ std::optional<int> arm(Run& run)
         }
         bus.useDirect();
     }
-    for (OutputFile* file : {&run.trace, &run.screenDump}) {
-        if (const int error = startOutputFile(*file); error != 0) {
-            std::fprintf(stderr, "%s: %s: cannot empty %s: %s\n", name, file->option, quotedText(file->path).c_str(),
-                         std::strerror(error));
-            return abandonRun(run, 1);
-        }
-    }
+    running = &run;
+    bus.setFirstUse(startRunFiles);
 
     startProgramClock(simulated ? &run.board : nullptr);
     if (run.trace.open()) {
@@ -332,7 +350,7 @@ std::optional<int> arm(Run& run)
 
     catchStopSignals();
     if ((live.display != nullptr || live.keyboard) && !startLiveBoard(live, simulated ? &run.board : nullptr)) {
-        return 1;
+        return abandonRun(run, 1);
     }
     bindStandardOutput(live.display != nullptr);
     bindStandardInput(liveTerminalReadsKeys());
@@ -418,6 +436,22 @@ int finish(Run& run)
     if (run.finished && run.live.display != nullptr) {
         const std::string text = screenText(hostScreenCells(), run.live.glyphs);
         exitCode = afterWrite(exitCode, writeAll(STDOUT_FILENO, text.data(), text.size()), "standard output");
+    }
+    // A run that never reached the board nor waited and did not end well
+    // was refused, or stopped before it began: every file is left as it
+    // was. One that ended well has its files begun now, empty.
+    const int signalBefore = run.caughtSignal != 0 ? run.caughtSignal : stopSignal;
+    if (!run.started && (exitCode != 0 || signalBefore != 0)) {
+        abandonRun(run, exitCode);
+        return exitCode != 0 ? exitCode : signalExitStatus(signalBefore);
+    }
+    if (!run.started) {
+        try {
+            startRunFiles();
+        } catch (const RunEnded& ended) {
+            abandonRun(run, 1);
+            return afterFailure(exitCode, ended);
+        }
     }
     exitCode = finishSimBench(exitCode);
 

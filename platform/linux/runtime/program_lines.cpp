@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,9 +161,20 @@ int readLibeditLine(const char* prompt, char* line, int size)
     flushConsoleLine();
     int count = 0;
     const char* text = nullptr;
-    {
-        const TypingLocale locale;
-        text = el_gets(editor, &count);
+    for (;;) {
+        {
+            const TypingLocale locale;
+            text = el_gets(editor, &count);
+        }
+        if (stopSignal != SIGINT) {
+            break;
+        }
+        // Ctrl-C drops the line typed and prompts again, as a shell does;
+        // the other stop signals end the run.
+        stopSignal = 0;
+        std::fputs("^C\n", stdout);
+        std::fflush(stdout);
+        el_reset(editor);
     }
     if (stopSignal != 0) {
         // The half-typed line stays as it was, the shell's prompt below it.

@@ -382,9 +382,9 @@ check "--until in TAP: the test that ran, the plan, then Bail out!" \
 if command -v prove >/dev/null; then
     printf '#!/bin/sh\nexec "%s" --until 500ms "%s" --report tap\n' "$shell" "$work/long2" >"$work/cut.t"
     chmod +x "$work/cut.t"
-    prove -e '' "$work/cut.t" >"$work/prove" 2>&1
+    prove -e '' "$work/cut.t" >"$work/prove" 2>&1 && proved=passed || proved=failed
     check "prove: a run cut short fails, bailed out" "failed|Result: FAIL|1" \
-        "$([ $? -ne 0 ] && echo failed)|$(grep '^Result' "$work/prove")|$(grep -c "Bailout called.  Further testing stopped: *$until_reached" "$work/prove")"
+        "$proved|$(grep '^Result' "$work/prove")|$(grep -c "Bailout called.  Further testing stopped: *$until_reached" "$work/prove")"
 fi
 
 # SIGTERM amid a soak's TAP to a file: every line whole, the account, the
@@ -403,7 +403,8 @@ tests=$(grep -c '^ok ' "$work/tap-lines")
 check "SIGTERM amid TAP: ends in the account, the plan and Bail out!" \
     "# $work/endless: $tests checks, all passed; cut short, the rest did not run (stopped by SIGTERM)|1..$tests|Bail out! stopped by SIGTERM" \
     "$(tail -n 3 "$work/tap-lines" | paste -sd '|')"
-check "SIGTERM amid TAP: the file ends in a line feed" "0a" "$(tail -c 1 "$work/tap" | hex)"
+tail -c 1 "$work/tap" >"$work/tap-end"
+check "SIGTERM amid TAP: the file ends in a line feed" "0a" "$(hex "$work/tap-end")"
 
 # The waveform's first failed write (here past the file size limit, which
 # fails as a full disk does) ends the run.

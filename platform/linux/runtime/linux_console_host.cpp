@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 
@@ -20,12 +21,16 @@ std::uint16_t cells[screenCells];
 
 // Standard output in whole lines: a stop signal between two bytes of a
 // line would leave it torn for its reader (a TAP harness, a log).
-char line[4096];
+// At most a page between writes, as a pipe holds its bytes: a reader
+// waiting for a full pipe sees one. One more byte for a line feed added.
+constexpr std::size_t mostPending = 4096;
+char line[mostPending + 1];
 std::size_t lineBytes = 0;
+bool wholeLines = false;
 
 // write(2) itself rather than writeAll: a stop signal interrupts it only
 // before its first byte (no handler restarts a call), so what is left of
-// the line is known exactly and stays for the run's end to write whole.
+// a line is known exactly and stays for the run's end to write whole.
 void writeLine()
 {
     std::size_t done = 0;
@@ -43,7 +48,9 @@ void writeLine()
     }
     std::memmove(line, line + done, lineBytes - done);
     lineBytes -= done;
-    if (error != EINTR) {
+    // Nothing is kept for a reader that has gone, nor a byte whose moment
+    // has passed.
+    if (error != EINTR || !wholeLines || stopSignal == SIGPIPE) {
         lineBytes = 0;
     }
     if (error != 0) {
@@ -52,6 +59,11 @@ void writeLine()
 }
 
 }  // namespace
+
+void setWholeLines(bool whole)
+{
+    wholeLines = whole;
+}
 
 void flushConsoleLine()
 {
@@ -98,7 +110,7 @@ std::int32_t callHostChannel(std::int32_t function, std::int32_t arg1, std::int3
         // Unconverted; a line that cannot go out ends the run.
         const char byte = static_cast<char>(arg1);
         line[lineBytes++] = byte;
-        if (byte == '\n' || lineBytes == sizeof line - 1) {
+        if (!wholeLines || byte == '\n' || lineBytes == mostPending) {
             writeLine();
         }
     }

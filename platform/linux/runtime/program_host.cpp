@@ -352,6 +352,9 @@ std::optional<int> arm(Run& run)
     if ((live.display != nullptr || live.keyboard) && !startLiveBoard(live, simulated ? &run.board : nullptr)) {
         return abandonRun(run, 1);
     }
+    // A program that talks in lines has each line go out whole, so that a
+    // stop signal tears none (a TAP harness reads them).
+    setWholeLines(benchProgram.terminalLines);
     bindStandardOutput(live.display != nullptr);
     bindStandardInput(liveTerminalReadsKeys());
     return std::nullopt;
@@ -412,8 +415,11 @@ void runProgram(Run& run)
     // signal cuts it short.
     run.caughtSignal = stopSignal;
     stopSignal = 0;
-    if (!cut.empty() && runCut != nullptr) {
+    // No account for a reader that has gone; and a reader gone while it
+    // is given is the account's loss, not the files'.
+    if (!cut.empty() && runCut != nullptr && run.exitCode != signalExitStatus(SIGPIPE)) {
         tellCut(run, cut);
+        stopSignal = stopSignal == SIGPIPE ? 0 : stopSignal;
     }
 }
 

@@ -41,13 +41,23 @@ using LineCompletion = void (*)(const char* line, std::size_t length, void (*off
                                 void* context);
 void setLineCompletion(LineCompletion complete);
 
+// A run the host cuts short before the program ends by itself (a time or
+// size limit, a stop signal, an output lost): once the program has
+// stopped, `cut` is told why, so that the program can say what did not
+// run. Its result is the run's exit status where the host's own would be
+// 0 (a limit it was asked for, reached).
+using RunCut = int (*)(const char* why);
+void setRunCut(RunCut cut);
+
 // Text files, where the host has them: the whole of `path` into text. On
 // success `error` is null and `length` the bytes read; otherwise `error`
 // says why in a few words, and noFiles is set where the host has no files
-// at all (the bare PC).
+// at all (the bare PC), tooLong where the file holds more than `size`
+// bytes (then nothing is read).
 struct TextFile {
     std::size_t length;
     const char* error;
     bool noFiles;
+    bool tooLong = false;
 };
 TextFile readTextFile(const char* path, char* text, std::size_t size);

@@ -22,7 +22,7 @@ TextFile readTextFile(const char* path, char* text, std::size_t size)
         return {0, std::strerror(error), false};
     }
     if (tooLong) {
-        return {0, "too long", false};
+        return {0, "too long", false, true};
     }
     return {length, nullptr, false};
 }

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int backspace = 0x08;
 constexpr int deleteKey = 0x7F;
+constexpr int endOfText = 0x03;          // Ctrl-C
 constexpr int endOfTransmission = 0x04;  // Ctrl-D
 constexpr int escape = 0x1B;
 
@@ -82,6 +83,15 @@ int readTypedLine(const char* prompt, char* line, int size)
         }
         if (key == '\r' || key == '\n') {
             break;
+        }
+        if (key == endOfText) {
+            // The line typed is dropped, as a shell's prompt drops it.
+            std::cout << "^C\n" << prompt;
+            std::cout.flush();
+            length = 0;
+            keptOut = 0;
+            escapeBytes = 0;
+            continue;
         }
         if (key == escape) {
             escapeBytes = 1;

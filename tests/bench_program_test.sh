@@ -57,13 +57,14 @@ check "each pattern read back" \
 
 # The program's bad argument is its own one line and exit 2; the host's
 # stay the host's.
+printf 'kept\n' >"$work/trace"
 for args in "0" "abc" "10 20" "-- -1"; do
     # shellcheck disable=SC2086
     "$dio_walk" --trace "$work/trace" $args >"$work/out" 2>"$work/err"
     check "exit code for '$args'" 2 $?
     check "one line for '$args'" 1 "$(wc -l <"$work/out" | tr -d ' ')"
     check "names dio-walk for '$args'" 1 "$(grep -c '^dio-walk: ' "$work/out")"
-    check "no port touched for '$args'" 0 "$(stat -c %s "$work/trace")"
+    check "no port touched, the trace as it was, for '$args'" kept "$(cat "$work/trace")"
 done
 "$dio_walk" --passes 3 >"$work/out" 2>"$work/err"
 check "--passes is echo-test's alone" 2 $?

@@ -236,6 +236,52 @@ check "pipe: the end of input ends with 0" 0 $?
 check "pipe: a CR LF line and a last line without its line feed" "0x0F 00001111|standard input: 0 checks, all passed" \
     "$(out | paste -sd '|')"
 
+# A script named by a path that gives its text once (a pipe, a process
+# substitution, a fifo) is read once: the failing check fails, as from a
+# file. A fifo left unread a second time would hang: a minute's guard.
+fail_summary() { echo "1|$1: 1 check, 1 failed (first at line 1)"; }
+printf 'dio read == 0x00\n' | "$shell" /dev/stdin >"$work/out" 2>/dev/null
+status=$?
+check "script from /dev/stdin, piped: the failure counted" "$(fail_summary /dev/stdin)" "$status|$(last_line)"
+"$shell" <(printf 'dio read == 0x00\n') >"$work/out" 2>/dev/null
+status=$?
+check "script from a process substitution: the failure counted" "1|1 check, 1 failed (first at line 1)" \
+    "$status|$(last_line | sed 's/^.*: \([0-9]* check\)/\1/')"
+printf 'dio read == 0x00\n' | "$shell" -- /dev/fd/0 >"$work/out" 2>/dev/null
+status=$?
+check "script from /dev/fd/0 after --: the failure counted" "$(fail_summary /dev/fd/0)" "$status|$(last_line)"
+mkfifo "$work/fifo"
+(printf 'dio read == 0x00\n' >"$work/fifo") &
+writer=$!
+timeout 60 "$shell" "$work/fifo" >"$work/out" 2>/dev/null
+status=$?
+check "script from a fifo: the failure counted" "$(fail_summary "$work/fifo")" "$status|$(last_line)"
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
+printf 'dio read == 0x00\n' | "$shell" /dev/stdin --report tap >"$work/out" 2>/dev/null
+check "script from a pipe, TAP: one failed test and its plan" "1|not ok 1 - /dev/stdin:1 dio read|1..1" \
+    "$?|$(out | grep -E '^(not )?ok|^1\.\.' | paste -sd '|')"
+
+# A script over 64 KiB is refused whole, the limit named, nothing run; one
+# of exactly 64 KiB runs to its last line. Comment lines of 255 characters
+# fill it, its check last.
+script_of() {  # script_of SIZE: comments, then a check, SIZE bytes in all
+    local line
+    line=$(repeat '#' 255)
+    repeat "$line"$'\n' 255
+    repeat '#' $(($1 - 255 * 256 - 18))
+    printf '\ndio read == 0x00\n'
+}
+script_of 65537 >"$work/big"
+script_of 65536 >"$work/full"
+"$shell" "$work/big" >"$work/out" 2>"$work/err"
+check "a script over 64 KiB: refused, the limit named, nothing run" \
+    "2|board-shell: cannot read '$work/big': too long: a script holds at most 64 KiB (65536 bytes)|" \
+    "$?|$(cat "$work/err")|$(out)"
+"$shell" "$work/full" >"$work/out" 2>/dev/null
+check "a script of exactly 64 KiB: read whole, its last line run" \
+    "1|65536|$work/full: 1 check, 1 failed (first at line 257)" "$?|$(stat -c %s "$work/full")|$(last_line)"
+
 # What the simulated board does not model ends the run: one line, exit
 # 1, no core dump; what came before stays
 for word in "out 0x30B 0x31|simulated 8254: control word 0x31 selects BCD counting, which is not simulated" \
@@ -244,7 +290,9 @@ for word in "out 0x30B 0x31|simulated 8254: control word 0x31 selects BCD counti
     printf '%s\n' "print before" "$command" "print after" | "$shell" >"$work/out" 2>"$work/err"
     check "'$command': exit status" 1 $?
     check "'$command': one line on stderr" "board-shell: ${word#*|}; the run ends here" "$(cat "$work/err")"
-    check "'$command': what came before, nothing after" "before" "$(out)"
+    check "'$command': what came before, the account, nothing after" \
+        "before|standard input: 0 checks, all passed; cut short, the rest did not run (${word#*|}; the run ends here)" \
+        "$(out | paste -sd '|')"
 done
 printf '%s\n' "print before" "out 0x30B 0x31" "print after" >"$work/bcd"
 "$shell" "$work/bcd" >"$work/out" 2>"$work/err"
@@ -288,7 +336,8 @@ while IFS='|' read -r signal status script; do
     kill -"$signal" "$run"
     end_of "$run"
     check "SIG$signal during $script: exit status" "$status" $?
-    check "SIG$signal during $script: the wait ends the script" "" "$(out)"
+    check "SIG$signal during $script: the wait ends the script, its account last" \
+        "$work/$script: 0 checks, all passed; cut short, the rest did not run (stopped by SIG$signal)" "$(out)"
     check "SIG$signal during $script: the waveform ends on a whole line" "" \
         "$(tail -c 1 "$work/square.vcd" | tr -d '\n')"
     check "SIG$signal during $script: the waveform read by sigrok-cli" yes "$(vcd_readable "$work/square.vcd")"
@@ -303,6 +352,60 @@ TERM|143|square-40s
 CASES
 rm -f "$work/square.vcd"
 
+# A run the host cuts short is no pass: the checks that ran, that the rest
+# did not and why, never exit 0; in TAP a plan and a Bail out! line
+printf 'dio read == 0xFF\nwait 1s\ndio read == 0x00\n' >"$work/long2"
+until_reached="--until: the run reached 500000000 ns of virtual time"
+vcd_full="--vcd: '$work/max.vcd' reached its limit of 65536 bytes (--vcd-max)"
+while IFS='|' read -r name options status last; do
+    options=${options//DIR/$work}
+    # shellcheck disable=SC2086
+    "$shell" $options >"$work/out" 2>/dev/null
+    check "$name: exit status" "$status" $?
+    check "$name: its account last" "${last//DIR/$work}" "$(last_line | cut -c 1-${#last})"
+done <<CASES
+--until in a script|--until 500ms DIR/long2|3|$work/long2: 1 check, all passed; cut short, the rest did not run ($until_reached)
+--until in TAP|--until 500ms DIR/long2 --report tap|3|Bail out! $until_reached
+--vcd-max|--vcd DIR/max.vcd --vcd-max 64K DIR/square|1|$work/square: 0 checks, all passed; cut short, the rest did not run ($vcd_full
+CASES
+"$shell" --until 500ms <"$work/long2" >"$work/out" 2>/dev/null
+check "--until, piped: exit status and the account" \
+    "3|standard input: 1 check, all passed; cut short, the rest did not run ($until_reached)" "$?|$(last_line)"
+printf 'dio read == 0x00\nwait 1s\ndio read == 0x00\n' >"$work/fails-then-cut"
+"$shell" --until 500ms "$work/fails-then-cut" --keep-going >"$work/out" 2>/dev/null
+check "--until after a failed check: exit 1 and the failure counted" \
+    "1|$work/fails-then-cut: 1 check, 1 failed (first at line 1); cut short, the rest did not run ($until_reached)" \
+    "$?|$(last_line)"
+"$shell" --until 500ms "$work/long2" --report tap >"$work/out" 2>/dev/null
+check "--until in TAP: the test that ran, the plan, then Bail out!" \
+    "ok 1 - $work/long2:1 dio read|1..1|Bail out! $until_reached" "$(out | grep -v '^#' | tail -n 3 | paste -sd '|')"
+if command -v prove >/dev/null; then
+    printf '#!/bin/sh\nexec "%s" --until 500ms "%s" --report tap\n' "$shell" "$work/long2" >"$work/cut.t"
+    chmod +x "$work/cut.t"
+    prove -e '' "$work/cut.t" >"$work/prove" 2>&1 && proved=passed || proved=failed
+    check "prove: a run cut short fails, bailed out" "failed|Result: FAIL|1" \
+        "$proved|$(grep '^Result' "$work/prove")|$(grep -c "Bailout called.  Further testing stopped: *$until_reached" "$work/prove")"
+fi
+
+# SIGTERM amid a soak's TAP to a file: every line whole, the account, the
+# plan and Bail out! last
+printf 'repeat 1000000000\ndio read == 0xFF\nend\n' >"$work/endless"
+"$shell" "$work/endless" --report tap >"$work/tap" 2>/dev/null &
+run=$!
+until_true "TAP to a file: written" larger_than "$work/tap" 100000
+kill -TERM "$run"
+end_of "$run"
+check "SIGTERM amid TAP: exit status" 143 $?
+tr -d '\r' <"$work/tap" >"$work/tap-lines"
+check "SIGTERM amid TAP: every line whole, each one the run writes" "" \
+    "$(grep -nvE '^(TAP version 13|ok [0-9]+ - [^ ]*endless:2 dio read|# 0xFF 11111111)$' "$work/tap-lines" | head -n -3)"
+tests=$(grep -c '^ok ' "$work/tap-lines")
+check "SIGTERM amid TAP: ends in the account, the plan and Bail out!" \
+    "# $work/endless: $tests checks, all passed; cut short, the rest did not run (stopped by SIGTERM)|1..$tests|Bail out! stopped by SIGTERM" \
+    "$(tail -n 3 "$work/tap-lines" | paste -sd '|')"
+tail -c 1 "$work/tap" >"$work/tap-end"
+check "SIGTERM amid TAP: the file ends in a line feed" "0a" "$(hex "$work/tap-end")"
+
 # The waveform's first failed write (here past the file size limit, which
 # fails as a full disk does) ends the run.
 (
@@ -315,7 +418,9 @@ end_of "$run"
 check "failed waveform write: exit status" 1 $?
 check "failed waveform write: one line" "board-shell: --vcd: writing '$work/limited.vcd' failed: File too large" \
     "$(cat "$work/err")"
-check "failed waveform write: the script ends there" "" "$(out)"
+check "failed waveform write: the script ends there, its account last" \
+    "$work/square: 0 checks, all passed; cut short, the rest did not run (--vcd: writing '$work/limited.vcd' failed: File too large)" \
+    "$(out)"
 rm -f "$work/limited.vcd"
 
 # Its own help: SCRIPT named and said, and no keyboard promised for port A

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs board-shell at a real terminal, a tmux pane: a command typed and its
-# answer, an error and the shell going on, the up arrow bringing back the
-# last command (libedit's history), Tab completing a command word, a failed
+# answer, an error and the shell going on, Ctrl-C dropping a line half
+# typed, the up arrow bringing back the last command (libedit's history),
+# Tab completing a command word, a failed
 # check counted by status, a character past ASCII, and Ctrl-D ending with
 # the summary, exit 1 for that failure, and the terminal as it was; and on
 # the live screen, a line too long refused whole.
@@ -55,6 +56,15 @@ tmux_ send-keys -t shell "dio read == 0x00" Enter
 wait_for "a failed check is one line" shell shows shell "dio read gave 0xFF, expected 0x00"
 tmux_ send-keys -t shell "status" Enter
 wait_for "status counts it" shell shows shell "1 check, 1 failed"
+
+# Ctrl-C drops the line being typed, and the session goes on at a new
+# prompt; the count stays.
+tmux_ send-keys -t shell "dio read == 0x"
+wait_for "a line half typed" shell shows shell "board> dio read == 0x"
+tmux_ send-keys -t shell C-c
+wait_for "Ctrl-C drops it" shell shows shell "board> dio read == 0x^C"
+tmux_ send-keys -t shell "print cancelled" Enter
+wait_for "the next line runs alone, the session going on" shell shows shell "cancelled"
 
 # Past ASCII, under the C.UTF-8 the library sets: taken whole.
 tmux_ send-keys -t shell "print café" Enter

@@ -108,15 +108,33 @@ check "flaky: only line 3" "" "$(echo "$first" | tr ' ' '\n' | sed -n '10,$p' | 
 check "flaky: the same seed, the same reads" "$first" "$(flaky :5)"
 check "flaky: another seed, other reads" different "$([ "$first" != "$(flaky :6)" ] && echo different)"
 
-# --until: the run ends at that virtual time, exit 0, the waveform whole up
-# to there, whatever the program was waiting for.
+# --until: the run ends at that virtual time, the waveform whole up to
+# there, whatever the program was waiting for: exit 0 for a program that
+# takes it as done, 3 for board-shell, whose procedure did not run to its
+# end.
 printf 'ctr 0 mode 3\nctr 0 load 10\nwait 1s\nprint never\n' >"$work/long"
 "$shell" --until 100us --vcd "$work/until.vcd" "$work/long" >"$work/out" 2>"$work/err"
-check "until: exit 0" 0 $?
+check "until: board-shell cut short, exit 3" 3 $?
 check "until: the wait cut short" "" "$(grep never "$work/out")"
 check "until: nothing on stderr" "" "$(cat "$work/err")"
 check "until: the waveform ends there" "#100000" "$(tail -n1 "$work/until.vcd")"
 check "until: square wave to the end" "10 10 10 10 10 10 10 10 10" "$(falls "$work/until.vcd" out0 | gaps)"
+# A time finer than the board's 1 us step is refused, not overshot; a whole
+# one ends there exactly, no edge after it
+while IFS='|' read -r until below; do
+    rm -f "$work/fine.vcd"
+    "$shell" --counter-clock 10000000 --until "$until" --vcd "$work/fine.vcd" "$work/long" >"$work/out" 2>"$work/err"
+    check "until $until: refused" "2|no waveform" "$?|$([ -e "$work/fine.vcd" ] && echo waveform || echo no waveform)"
+    check "until $until: says the step and the times either side" \
+        "board-shell: --until: ${until%ns} ns is finer than the simulated board's step, its 1000 ns bus cycle; give $below ns or $((below + 1000)) ns" \
+        "$(cat "$work/err")"
+done <<'CASES'
+2500ns|2000
+1234567ns|1234000
+CASES
+"$shell" --counter-clock 10000000 --until 1234us --vcd "$work/exact.vcd" "$work/long" >"$work/out" 2>"$work/err"
+check "until 1234us: cut short there, the waveform's last time that one" "3|#1234000" \
+    "$?|$(grep '^#' "$work/exact.vcd" | tail -n 1)"
 "$prog" --port-a 0x41 --console none --until 30us --trace "$work/trace"
 check "until: echo-test exits 0" 0 $?
 check "until: an access a microsecond, up to 30 us" 30 "$(wc -l <"$work/trace")"

@@ -107,7 +107,8 @@ for row in "${output_faults[@]}"; do
     check "exit status: $name" "$status" $?
     check "stderr: $name" "$why" "$(cat "$work/err")"
 done
-check "a closed stdout never lands in the trace" 0 "$(grep -c START "$work/closed-trace")"
+# The run fails at its first byte, before any port access: no trace is made.
+check "a closed stdout never lands in the trace" 0 "$({ cat "$work/closed-trace" 2>/dev/null || true; } | grep -c START)"
 
 # The reader goes while the program waits on a full pipe: exit 141, nothing
 # said, and the trace holds every pass whose echo went into the pipe, then

@@ -100,6 +100,8 @@ TEST(TypedLine, EditsAndBringsBackTheLineBefore)
         {"a line brought back into a smaller one is too long whole", {{"0123456789abcdef\r", 32}, {"\x1b[A\r", 8}},
          {16, "0123456", "> 0123456789abcdef\n"}},
         {"a short line brought back into a long one", {{"abc\r", 4}, {"\x1b[A\r", 32}}, {3, "abc", "> abc\n"}},
+        {"Ctrl-C drops the line typed and prompts again", {"dio x\x03status\r"}, {6, "status", "> dio x^C\n> status\n"}},
+        {"and what was kept past the room", {"0123456789abcdefgh\x03" "ab\r"}, {2, "ab", "> 0123456789abcdefgh^C\n> ab\n"}},
         {"Ctrl-D on an empty line ends the input", {"\x04"}, {-1, "", "> \n"}},
         {"but not on a line with text", {"ab\x04\r"}, {2, "ab", "> ab\n"}},
         {"the end of input after text gives the line", {"ab"}, {2, "ab", "> ab\n"}},

@@ -5,6 +5,7 @@
 #include "platform/bench_program.h"
 #include "platform/console_stream.h"
 #include "platform/key_line_stream.h"
+#include "platform/runtime.h"
 #include "platform/signal_status.h"
 
 namespace {
@@ -17,7 +18,14 @@ bool stopPointSet = false;
 
 constexpr int stoppedStatus = signalExitStatus(SIGINT);
 
+RunCut runCut = nullptr;
+
 }  // namespace
+
+void setRunCut(RunCut cut)
+{
+    runCut = cut;
+}
 
 void stopProgramRun()
 {
@@ -42,6 +50,10 @@ int main(int argc, char** argv, char** envp)
         }
         std::cout << "^C" << std::endl;
         if (!benchProgram.terminalLines) {
+            // Ctrl-C is SIGINT's: the program's own account, then 130.
+            if (runCut != nullptr) {
+                runCut("stopped by SIGINT");
+            }
             status = stoppedStatus;
             break;
         }

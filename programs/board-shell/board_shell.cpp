@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "platform/bench_program.h"
 #include "platform/runtime.h"
@@ -14,9 +15,29 @@ constexpr int lineSize = 256;
 // Procedures are a few kilobytes; this leaves room and costs no heap.
 constexpr std::size_t scriptSize = 64 * 1024;
 char scriptText[scriptSize];
+// The script is read once: the host's check before the run reads it, and
+// the run takes what was read, for a pipe or a fifo gives its text once.
+const char* scriptRead = nullptr;
+std::size_t scriptLength = 0;
 
 const char prompt[] = "board> ";
 const char pipedName[] = "standard input";
+const char typedName[] = "session";
+
+// Kept beyond the run's stack, so that a run the host cuts short still
+// gets its account: the checks that ran, and that the rest did not.
+std::optional<ShellSession> session;
+const char* sessionName = nullptr;
+
+int cutShort(const char* why)
+{
+    if (!session) {
+        return scriptCut;
+    }
+    session->printSummary(sessionName, why);
+    session->finishReport(why);
+    return session->tally().failed > 0 ? scriptFailed : scriptCut;
+}
 
 // Lines typed, or piped in. Piped lines are a script that cannot be read
 // ahead: each names its line, and the first failure or refused line ends
@@ -25,6 +46,7 @@ const char pipedName[] = "standard input";
 int runLines(ShellSession& session)
 {
     const bool typed = linesAreTyped();
+    sessionName = typed ? typedName : pipedName;
     char line[lineSize];
     std::uint32_t number = 0;
     for (;;) {
@@ -49,7 +71,7 @@ int runLines(ShellSession& session)
     }
     const Tally& tally = session.tally();
     if (!typed || tally.checks > 0) {
-        session.printSummary(typed ? "session" : pipedName);
+        session.printSummary(sessionName);
     }
     session.finishReport();
     if (!typed && tally.refused > 0) {
@@ -97,11 +119,18 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
     if (path == nullptr) {
         return scriptPassed;
     }
+    if (scriptRead != nullptr && std::strcmp(scriptRead, path) == 0) {
+        length = scriptLength;
+        return scriptPassed;
+    }
     const TextFile file = readTextFile(path, scriptText, scriptSize);
     if (file.error != nullptr) {
         TextLine shown;
         shown.appendEscaped(path);
         std::cerr << "board-shell: cannot read '" << shown.text() << "': " << file.error;
+        if (file.tooLong) {
+            std::cerr << ": a script holds at most 64 KiB (65536 bytes)";
+        }
         if (file.noFiles) {
             std::cerr << "; start board-shell without it and paste the procedure over COM1";
         }
@@ -109,6 +138,8 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
         return scriptBad;
     }
     length = file.length;
+    scriptRead = path;
+    scriptLength = length;
     return scriptPassed;
 }
 
@@ -144,13 +175,15 @@ int runBoardShell(int argc, char** argv, char**)
     if (const int status = readArguments(argc, argv, options, path, length); status != scriptPassed) {
         return status;
     }
-    ShellSession session(std::cout, std::cerr, options);
+    session.emplace(std::cout, std::cerr, options);
+    sessionName = path;
+    setRunCut(cutShort);
     if (options.tap) {
         std::cout << "TAP version 13\n";
     }
     if (path == nullptr) {
         setLineCompletion(completeLine);
-        return runLines(session);
+        return runLines(*session);
     }
-    return runScript(session, path, scriptText, length);
+    return runScript(*session, path, scriptText, length);
 }

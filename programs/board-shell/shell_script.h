@@ -8,6 +8,7 @@
 inline constexpr int scriptPassed = 0;
 inline constexpr int scriptFailed = 1;  // an expectation did not hold
 inline constexpr int scriptBad = 2;     // refused before anything ran
+inline constexpr int scriptCut = 3;     // cut short by the host, no check failed
 
 // Checks every line of a script, as the session would admit it in order,
 // without touching the board: each word, each `repeat` with its `end` (a

@@ -91,7 +91,7 @@ void ShellSession::printPlace(std::ostream& to, const CommandPlace& place)
     to << text.text() << ": ";
 }
 
-void ShellSession::printSummary(const char* name)
+void ShellSession::printSummary(const char* name, const char* cut)
 {
     TextLine text;
     text.appendEscaped(name).append(": ").appendDecimal(tally_.checks).append(tally_.checks == 1 ? " check, " : " checks, ");
@@ -106,15 +106,26 @@ void ShellSession::printSummary(const char* name)
     if (tally_.refused != 0) {
         text.append("; ").appendDecimal(tally_.refused).append(tally_.refused == 1 ? " line refused" : " lines refused");
     }
-    result(text.text());
+    if (cut == nullptr) {
+        result(text.text());
+        return;
+    }
+    TextLine rest;
+    rest.append("; cut short, the rest did not run (").appendEscaped(cut).append(')');
+    out_ << (options_.tap ? "# " : "") << text.text() << rest.text() << '\n';
 }
 
-void ShellSession::finishReport()
+void ShellSession::finishReport(const char* cut)
 {
     if (options_.tap) {
         TextLine plan;
         plan.append("1..").appendDecimal(tally_.checks);
         out_ << plan.text() << '\n';
+        if (cut != nullptr) {
+            TextLine bail;
+            bail.append("Bail out! ").appendEscaped(cut);
+            out_ << bail.text() << '\n';
+        }
     }
 }
 

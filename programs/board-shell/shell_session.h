@@ -81,10 +81,11 @@ public:
     void result(const char* text);
     // "FILE:LINE: " when the place has a file.
     void printPlace(std::ostream& to, const CommandPlace& place);
-    // "NAME: 42 checks, 3 failed (first at line 7)" or "..., all passed".
-    void printSummary(const char* name);
-    // TAP's plan, last: "1..N".
-    void finishReport();
+    // "NAME: 42 checks, 3 failed (first at line 7)" or "..., all passed";
+    // for a run cut short, "; cut short, the rest did not run (WHY)" after.
+    void printSummary(const char* name, const char* cut = nullptr);
+    // TAP's plan, last: "1..N"; for a run cut short, "Bail out! WHY" after.
+    void finishReport(const char* cut = nullptr);
 
 private:
     std::uint32_t runReading(const Command& command);

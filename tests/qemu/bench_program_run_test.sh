@@ -201,9 +201,10 @@ board-shell-stop)
     # Over COM1, each step waiting for what the last one printed: a line
     # too long is refused whole and runs nothing; a wait of 5000 s ends on
     # Ctrl-C, back at the prompt, with what was sent during the wait before
-    # it dropped; the shell then takes commands as before. (Bytes sent just
-    # after Ctrl-C are dropped only if they have reached the PC by then, so
-    # the test sends none.)
+    # it dropped; the shell then takes commands as before, and Ctrl-C at the
+    # prompt drops the line being typed. (Bytes sent just after Ctrl-C in a
+    # wait are dropped only if they have reached the PC by then, so the test
+    # sends none.)
     start_on_com1 board-shell --dio-out "$work/dio"
     wait_prompt 1
     printf '%s\r' "$(repeat ' ' 242)dio write 0x12" >&4
@@ -217,6 +218,11 @@ board-shell-stop)
     printf 'dio write 0x5A\r' >&4
     wait_serial "a command after it" 1 '^board> dio write 0x5A$'
     wait_prompt 4
+    # At the prompt, Ctrl-C drops the line typed so far; the next runs alone.
+    printf 'dio x\003' >&4
+    wait_serial "Ctrl-C at the prompt drops the line typed" 1 '^board> dio x\^C$'
+    printf 'status\r' >&4
+    wait_serial "and the next line runs alone" 1 '^0 checks, 0 failed$'
     stop_com1
     check "only the command after Ctrl-C reached 0x300" "5a" "$(distinct_bytes "$work/dio")"
     check "... once" 1 "$(size "$work/dio")"

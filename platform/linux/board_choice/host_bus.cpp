@@ -39,6 +39,7 @@ void HostBus::traced(char direction, std::uint16_t address, std::uint8_t byte, s
 void HostBus::beforeAccess(bool passBoundary)
 {
     endRunOnStopSignal();
+    markUsed();
     if (board_ != nullptr && board_->nowNs() >= timeLimitNs_) {
         throw RunEnded{0};
     }

@@ -29,6 +29,18 @@ public:
     void setTimeLimit(std::uint64_t ns) { timeLimitNs_ = ns; }
     std::uint64_t timeLimitNs() const { return timeLimitNs_; }
 
+    // Called once, at the run's first port access or wait, before it: a
+    // run refused before then has touched no file. It may throw RunEnded.
+    void setFirstUse(void (*firstUse)()) { firstUse_ = firstUse; }
+    void markUsed()
+    {
+        if (firstUse_ != nullptr) {
+            void (*const firstUse)() = firstUse_;
+            firstUse_ = nullptr;
+            firstUse();
+        }
+    }
+
     // A pass begins with the mode word; the write that would begin pass
     // limit+1 ends the run instead.
     void setPassLimit(std::uint64_t limit) { passLimit_ = limit; }
@@ -55,6 +67,7 @@ private:
     bool traceTime_ = false;
     std::uint64_t traceStartNs_ = 0;
     std::uint64_t timeLimitNs_ = UINT64_MAX;
+    void (*firstUse_)() = nullptr;
     void (*service_)() = nullptr;
     std::int32_t untilService_ = serviceInterval;
 };

@@ -5,6 +5,7 @@
 #include "platform/linux/board_choice/host_bus.h"
 #include "platform/linux/host_clock/host_clock.h"
 #include "platform/linux/live_view/live_terminal.h"
+#include "platform/linux/runtime/linux_console_host.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
 #include "sim/sim_board.h"
@@ -85,6 +86,8 @@ std::uint64_t virtualNs()
 void waitNs(std::uint64_t ns)
 {
     endRunOnStopSignal();
+    hostBus().markUsed();
+    flushConsoleLine();
     if (board != nullptr) {
         waitOnBoard(ns);
     } else {

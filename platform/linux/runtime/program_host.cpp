@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 #include "platform/linux/runtime/c_standard_output.h"
 #include "platform/linux/runtime/linux_console_host.h"
 #include "platform/linux/runtime/program_clock.h"
+#include "platform/runtime.h"
 #include "platform/signal_status.h"
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
@@ -62,11 +64,14 @@ struct Run {
     TerminalDisplay display;
     LiveTerminalSetup live;
     // Set by the run.
+    bool started = false;  // its files emptied and begun: startRunFiles
     int exitCode = 0;
     bool finished = false;  // by itself or after its passes
     const char* why = nullptr;
     int caughtSignal = 0;
 };
+
+RunCut runCut = nullptr;
 
 void onStopSignal(int signal)
 {
@@ -176,7 +181,29 @@ int abandonRun(Run& run, int status)
 {
     abandonOutputFile(run.trace);
     abandonOutputFile(run.screenDump);
+    abandonSimBench();
     return status;
+}
+
+Run* running = nullptr;
+
+// The files the run writes are emptied and begun at its first port access
+// or wait (HostBus::setFirstUse), not before: a program that refuses its
+// own arguments does so before either, so however it was written, its
+// refusal touches no file. Throws RunEnded when a file cannot be emptied.
+void startRunFiles()
+{
+    Run& run = *running;
+    run.started = true;
+    for (OutputFile* file : {&run.trace, &run.screenDump}) {
+        if (const int error = startOutputFile(*file); error != 0) {
+            static char why[400];
+            std::snprintf(why, sizeof why, "%s: cannot empty %s: %s", file->option, quotedText(file->path).c_str(),
+                          std::strerror(error));
+            throw RunEnded{1, why};
+        }
+    }
+    startSimBench();
 }
 
 // Everything that can refuse the run from the command line alone, before
@@ -291,13 +318,8 @@ std::optional<int> arm(Run& run)
         }
         bus.useDirect();
     }
-    for (OutputFile* file : {&run.trace, &run.screenDump}) {
-        if (const int error = startOutputFile(*file); error != 0) {
-            std::fprintf(stderr, "%s: %s: cannot empty %s: %s\n", name, file->option, quotedText(file->path).c_str(),
-                         std::strerror(error));
-            return abandonRun(run, 1);
-        }
-    }
+    running = &run;
+    bus.setFirstUse(startRunFiles);
 
     startProgramClock(simulated ? &run.board : nullptr);
     if (run.trace.open()) {
@@ -332,17 +354,56 @@ std::optional<int> arm(Run& run)
     }
     catchStopSignals();
     if ((live.display != nullptr || live.keyboard) && !startLiveBoard(live, simulated ? &run.board : nullptr)) {
-        return 1;
+        return abandonRun(run, 1);
     }
+    // A program that talks in lines has each line go out whole, so that a
+    // stop signal tears none (a TAP harness reads them).
+    setWholeLines(benchProgram.terminalLines);
     bindStandardOutput(live.display != nullptr);
     bindStandardInput(liveTerminalReadsKeys());
     return std::nullopt;
+}
+
+// Why the host ended the run before the program did, as the program is
+// told it.
+std::string cutReason(const Run& run, const RunEnded& ended)
+{
+    if (ended.exitCode > 128) {
+        const char* const name = sigabbrev_np(ended.exitCode - 128);
+        return std::string("stopped by SIG") + (name != nullptr ? name : "?");
+    }
+    if (ended.why != nullptr) {
+        return ended.why;
+    }
+    if (run.options.untilNs && run.board.nowNs() >= *run.options.untilNs) {
+        return "--until: the run reached " + std::to_string(*run.options.untilNs) + " ns of virtual time";
+    }
+    return "--passes: the run began its " + std::to_string(run.options.passes.value_or(0)) + " passes";
+}
+
+// The program told why its run was cut short, its account in whole lines
+// after whatever line it had begun; its status where the host's is 0.
+void tellCut(Run& run, const std::string& why)
+{
+    try {
+        // The streams took what ended the run as a failure of their own.
+        std::cout.clear();
+        std::cerr.clear();
+        endConsoleLine();
+        const int status = runCut(why.c_str());
+        flushConsoleLine();
+        run.exitCode = run.exitCode == 0 ? status : run.exitCode;
+    } catch (const RunEnded& ended) {
+        run.exitCode = run.exitCode == 0 ? ended.exitCode : run.exitCode;
+        run.why = run.why != nullptr ? run.why : ended.why;
+    }
 }
 
 // The program's entry, until it returns or the run is ended; then the
 // terminal is put back.
 void runProgram(Run& run)
 {
+    std::string cut;
     try {
         run.exitCode = enterBenchProgram(static_cast<int>(run.arguments.size() - 1), run.arguments.data(), environ);
         run.finished = true;
@@ -351,6 +412,7 @@ void runProgram(Run& run)
         run.finished = ended.exitCode == 0;
         run.exitCode = ended.exitCode;
         run.why = ended.why;
+        cut = cutReason(run, ended);
     }
     // What printf left in its buffer is the program's output too, shown
     // before the screen is shown the last time.
@@ -368,6 +430,12 @@ void runProgram(Run& run)
     // signal cuts it short.
     run.caughtSignal = stopSignal;
     stopSignal = 0;
+    // No account for a reader that has gone; and a reader gone while it
+    // is given is the account's loss, not the files'.
+    if (!cut.empty() && runCut != nullptr && run.exitCode != signalExitStatus(SIGPIPE)) {
+        tellCut(run, cut);
+        stopSignal = stopSignal == SIGPIPE ? 0 : stopSignal;
+    }
 }
 
 // Why the run ended, the last screen, the waveform, the trace and the
@@ -376,6 +444,11 @@ int finish(Run& run)
 {
     const HostOptions& options = run.options;
     int exitCode = run.exitCode;
+    try {
+        flushConsoleLine();
+    } catch (const RunEnded& ended) {
+        exitCode = afterFailure(exitCode, ended);
+    }
     if (run.why != nullptr) {
         std::fprintf(stderr, "%s: %s\n", benchProgram.name, run.why);
     }
@@ -384,6 +457,22 @@ int finish(Run& run)
     if (run.finished && run.live.display != nullptr) {
         const std::string text = screenText(hostScreenCells(), run.live.glyphs);
         exitCode = afterWrite(exitCode, writeAll(STDOUT_FILENO, text.data(), text.size()), "standard output");
+    }
+    // A run that never reached the board nor waited and did not end well
+    // was refused, or stopped before it began: every file is left as it
+    // was. One that ended well has its files begun now, empty.
+    const int signalBefore = run.caughtSignal != 0 ? run.caughtSignal : stopSignal;
+    if (!run.started && (exitCode != 0 || signalBefore != 0)) {
+        abandonRun(run, exitCode);
+        return exitCode != 0 ? exitCode : signalExitStatus(signalBefore);
+    }
+    if (!run.started) {
+        try {
+            startRunFiles();
+        } catch (const RunEnded& ended) {
+            abandonRun(run, 1);
+            return afterFailure(exitCode, ended);
+        }
     }
     exitCode = finishSimBench(exitCode);
 
@@ -410,6 +499,11 @@ int finish(Run& run)
 }
 
 }  // namespace
+
+void setRunCut(RunCut cut)
+{
+    runCut = cut;
+}
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/linux/live_view/live_terminal.h"
 #include "platform/linux/run_end/run_end.h"
+#include "platform/linux/runtime/linux_console_host.h"
 #include "platform/runtime.h"
 
 // A program's keys under Linux: while the live screen shows, the terminal's
@@ -67,6 +68,7 @@ int takePending()
 int pollKey()
 {
     endRunOnStopSignal();
+    flushConsoleLine();
     if (pendingAt < pendingEnd) {
         return takePending();
     }
@@ -79,6 +81,7 @@ int pollKey()
 
 bool keyWaiting()
 {
+    flushConsoleLine();
     if (liveTerminalReadsKeys()) {
         // The key looked at stays for the next read.
         if (pendingAt == pendingEnd) {
@@ -95,6 +98,7 @@ bool keyWaiting()
 
 int readKey()
 {
+    flushConsoleLine();
     for (;;) {
         endRunOnStopSignal();
         if (liveTerminalReadsKeys()) {

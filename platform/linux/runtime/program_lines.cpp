@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/linux/live_view/live_terminal.h"
 #include "platform/linux/run_end/run_end.h"
 #include "platform/linux/runtime/c_standard_output.h"
+#include "platform/linux/runtime/linux_console_host.h"
 #include "platform/runtime.h"
 #include "platform/typed_line.h"
 
@@ -157,11 +159,23 @@ int readLibeditLine(const char* prompt, char* line, int size)
         startEditor();
     }
     editorPrompt = prompt;
+    flushConsoleLine();
     int count = 0;
     const char* text = nullptr;
-    {
-        const TypingLocale locale;
-        text = el_gets(editor, &count);
+    for (;;) {
+        {
+            const TypingLocale locale;
+            text = el_gets(editor, &count);
+        }
+        if (stopSignal != SIGINT) {
+            break;
+        }
+        // Ctrl-C drops the line typed and prompts again, as a shell does;
+        // the other stop signals end the run.
+        stopSignal = 0;
+        std::fputs("^C\n", stdout);
+        std::fflush(stdout);
+        el_reset(editor);
     }
     if (stopSignal != 0) {
         // The half-typed line stays as it was, the shell's prompt below it.

@@ -36,7 +36,7 @@ ALLOWED_TARGETS = {"c++98", "c++11", "c++14", "c++17", "c++2a", "c++20", "cxx11_
                    "gthreads-timed", "cstdint", "hosted", "std_allocator_new", "atomic-builtins", "random_device",
                    "cxx11-abi", "rand_s", "tls_runtime", "pthread"}
 WRITES = re.compile(r"ofstream|ios_base::out|ios::out|ios_base::app|ios_base::trunc|fopen|tmpnam|tmpfile|"
-                    r"mkfifo|freopen|unlink|std::remove|\bremove\(|\bfdopen|open\(")
+                    r"mkfifo|freopen|unlink|std::remove|\bremove\(|\bfdopen")
 READS_INPUT = re.compile(r"\b(w?cin|stdin)\b")
 REPLACES_NEW = re.compile(r"^\s*(void\s*\*?|void)\s*operator\s+(new|delete)(\[\])?\s*\(", re.M)
 UTIL_SOURCES = ["testsuite_hooks.cc", "testsuite_allocator.cc", "testsuite_character.cc"]
@@ -200,25 +200,31 @@ def compile_all(suite, work, chosen, jobs):
 
     def one(index):
         area, relative, options = chosen[index]
-        name = f"conformance_main_{index}"
         plain = os.path.join(objects, f"t{index}.o")
         merged = os.path.join(objects, f"t{index}.local.o")
-        steps = [
-            compiler + common + options + ["-fvisibility=hidden",
-                                           f'-Dmain=__attribute__((visibility("default"))) {name}',
-                                           "-c", os.path.join(suite, relative), "-o", plain],
-            ["ld", "-m", "elf_i386", "-r", "--force-group-allocation", plain, "-o", merged],
-            ["objcopy", "--localize-hidden", merged],
-        ]
-        for step in steps:
-            done = subprocess.run(step, capture_output=True, text=True)
-            if done.returncode != 0:
-                return index, None, (done.stderr.strip().splitlines() or ["?"])[-1]
-        symbols = subprocess.run(["nm", "-g", "--defined-only", merged], capture_output=True, text=True).stdout
-        found = re.search(rf"\s(_Z{len(name)}{name}\w*)$", symbols, re.M)
+
+        def step(command):
+            done = subprocess.run(command, capture_output=True, text=True)
+            return None if done.returncode == 0 else (done.stderr.strip().splitlines() or ["?"])[-1]
+
+        # The test's own names hidden, then local once its comdat groups
+        # are plain sections: nothing of one test meets another's. Its main
+        # (main, however declared, returns 0 at its end) gets a global
+        # second name.
+        error = (step(compiler + common + options + ["-fvisibility=hidden", "-c", os.path.join(suite, relative),
+                                                     "-o", plain])
+                 or step(["ld", "-m", "elf_i386", "-r", "--force-group-allocation", plain, "-o", merged]))
+        if error:
+            return index, None, error
+        symbols = subprocess.run(["readelf", "-sW", merged], capture_output=True, text=True).stdout
+        found = re.search(r"^\s*\d+:\s+([0-9a-f]+)\s+\d+\s+FUNC\s+GLOBAL\s+\w+\s+(\d+)\s+main$", symbols, re.M)
         if not found:
             return index, None, "no main"
-        return index, (merged, found.group(1).endswith("v")), None
+        sections = subprocess.run(["readelf", "-SW", merged], capture_output=True, text=True).stdout
+        section = re.search(rf"^\s*\[\s*{found.group(2)}\]\s+(\S+)", sections, re.M).group(1)
+        error = step(["objcopy", "--localize-hidden", "--add-symbol",
+                      f"conformance_main_{index}={section}:0x{found.group(1)},global,function", merged])
+        return index, merged, error
 
     results = [None] * len(chosen)
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -233,33 +239,31 @@ def compile_all(suite, work, chosen, jobs):
     return results, utilities
 
 
-def write_table(path, entries):
-    """entries: (object, takes no arguments) per test of the bundle, in order."""
+def write_table(path, count):
+    """The bundle's table of count tests, each main as a C function: one
+    declared without parameters ignores those it is given."""
     with open(path, "w") as table:
-        for index, (_, plain) in enumerate(entries):
-            table.write(f"int conformance_main_{index}({'' if plain else 'int, char**'});\n")
-        table.write(f'extern "C" const int conformanceTestCount = {len(entries)};\n')
+        for index in range(count):
+            table.write(f'extern "C" int conformance_main_{index}(int, char**);\n')
+        table.write(f'extern "C" const int conformanceTestCount = {count};\n')
         table.write('extern "C" int conformanceRunTest(int index, int argc, char** argv)\n{\n'
-                    "    static_cast<void>(argc); static_cast<void>(argv);\n    switch (index) {\n")
-        for index, (_, plain) in enumerate(entries):
-            table.write(f"    case {index}: return conformance_main_{index}({'' if plain else 'argc, argv'});\n")
+                    "    switch (index) {\n")
+        for index in range(count):
+            table.write(f"    case {index}: return conformance_main_{index}(argc, argv);\n")
         table.write("    default: return 1;\n    }\n}\n")
 
 
-def renamed(path, index, folder):
+def renamed(path, test, place, folder):
     """The test's object with its main named after its place in the bundle."""
-    out = os.path.join(folder, f"t{index}.o")
-    symbols = subprocess.run(["nm", "-g", "--defined-only", path], capture_output=True, text=True).stdout
-    old = re.search(r"\s(_Z\d+conformance_main_\d+\w*)$", symbols, re.M).group(1)
-    name = f"conformance_main_{index}"
-    new = re.sub(r"^_Z\d+conformance_main_\d+", f"_Z{len(name)}{name}", old)
-    subprocess.run(["objcopy", f"--redefine-sym={old}={new}", path, out], check=True)
+    out = os.path.join(folder, f"t{place}.o")
+    subprocess.run(["objcopy", f"--redefine-sym=conformance_main_{test}=conformance_main_{place}", path, out],
+                   check=True)
     return out
 
 
 def link_bundle(folder, args, entries, utilities):
     """Links one bundle twice: the bare PC's image and the Linux program.
-    entries: (object, takes no arguments) per test, in the bundle's order."""
+    entries: (test number, object) per test, in the bundle's order."""
     with open(os.path.join(args.image_build, "CMakeFiles", "conformance-bundle.dir", "link.txt")) as text:
         bare_link = shlex.split(text.read().strip())
     output = bare_link.index("-o")
@@ -269,9 +273,9 @@ def link_bundle(folder, args, entries, utilities):
     bundle_main = os.path.join(folder, "bundle_main.o")
     subprocess.run(["g++", "-m32", "-O2", "-std=gnu++20", "-c", os.path.join(args.source, "bundle_main.cpp"), "-o",
                     bundle_main], check=True)
-    objects = [renamed(path, place, folder) for place, (path, _) in enumerate(entries)]
+    objects = [renamed(path, test, place, folder) for place, (test, path) in enumerate(entries)]
     table = os.path.join(folder, "table.cpp")
-    write_table(table, entries)
+    write_table(table, len(entries))
     table_object = table + ".o"
     subprocess.run(["g++", "-m32", "-O2", "-c", table, "-o", table_object], check=True)
     extra = objects + [table_object] + utilities
@@ -391,6 +395,8 @@ def main():
     for tool in ("qemu-i386", "ld", "objcopy", "nm"):
         if shutil.which(tool) is None:
             fail_run(f"{tool} is not installed (qemu-user, binutils)")
+    args.work = os.path.abspath(args.work)
+    args.run_qemu = os.path.abspath(args.run_qemu)
     os.makedirs(args.work, exist_ok=True)
     suite, major = unpack_suite(args.work)
     subset = None
@@ -406,7 +412,7 @@ def main():
     compiled = {}
     outcome = {}
     for index, (result, error) in enumerate(compiled_results):
-        if result is None:
+        if result is None or error is not None:
             outcome[index] = ("does not compile", error)
         else:
             compiled[index] = result
@@ -427,7 +433,7 @@ def main():
     if current:
         bundles.append((current, current_files))
     # Each bundle's table counts from 0.
-    made = [link_bundle(os.path.join(args.work, f"bundle{number}"), args, [compiled[index] for index in members],
+    made = [link_bundle(os.path.join(args.work, f"bundle{number}"), args, [(index, compiled[index]) for index in members],
                         utilities)
             for number, (members, _) in enumerate(bundles)]
     print(f"conformance: {len(compiled)} compiled, in {len(bundles)} bundles")

@@ -46,7 +46,8 @@ echo "boot to START: $best ms, fastest of 5 ($verdict the goal of under 1000 ms)
 elf=$images/echo-test.elf
 loaded=0
 for size in $(readelf -lW "$elf" | awk '$1 == "LOAD" { print $6 }'); do loaded=$((loaded + size)); done
-stripped=$(strip -o "$work/stripped.elf" "$elf" && stat -c %s "$work/stripped.elf")
-echo "echo-test.elf: $(stat -c %s "$elf") bytes as built (with debug information), $stripped stripped," \
-    "$loaded bytes in memory once loaded; echo-test.iso: $(stat -c %s "$iso") bytes"
+# The ISO boots the ELF stripped (make-iso.sh); this one is the same.
+stripped=$(objcopy --strip-all "$elf" "$work/stripped.elf" && stat -c %s "$work/stripped.elf")
+echo "echo-test.elf: $(stat -c %s "$elf") bytes as built (with debug information, for gdb), $stripped stripped" \
+    "as the ISO boots it, $loaded bytes in memory once loaded; echo-test.iso: $(stat -c %s "$iso") bytes"
 [ "$verdict" = meets ]

@@ -55,4 +55,8 @@ inline void setUpLine()
     outByte(modemControl, dataTerminalReadyAndRequestToSend);
 }
 
+// Whether the last byte sent on the line was not a line feed
+// (serial_host_channel.cpp).
+bool lineOpen();
+
 }  // namespace com1

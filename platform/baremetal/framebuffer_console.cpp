@@ -266,3 +266,16 @@ void paintChangedCells()
         }
     }
 }
+
+void paintRemainingCells()
+{
+    if (loaderVideo != LoaderVideo::framebuffer) {
+        return;
+    }
+    for (std::int32_t i = 0; i < screenCells; ++i) {
+        if (cells[i] != shownCells[i]) {
+            drawCell(i, cells[i]);
+            shownCells[i] = cells[i];
+        }
+    }
+}

@@ -26,5 +26,9 @@ std::uint16_t* loaderScreen(bool displayFound);
 // Paints up to a bounded number of changed cells; the timer's handler.
 void paintChangedCells();
 
+// Paints every changed cell, however many: before the machine halts, with
+// the timer's interrupt off.
+void paintRemainingCells();
+
 // How often the cells are painted.
 inline constexpr std::uint32_t paintHertz = 60;

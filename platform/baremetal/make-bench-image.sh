@@ -10,8 +10,9 @@ shift 4
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/root/boot/grub"
+# Stripped, as in make-iso.sh.
 for elf in "$@"; do
-    objcopy --strip-debug "$elf" "$stage/root/boot/$(basename "$elf")"
+    objcopy --strip-all "$elf" "$stage/root/boot/$(basename "$elf")"
 done
 cp "$cfg" "$stage/root/boot/grub/grub.cfg"
 # 8 MiB of FAT: 16384 sectors, room for many procedures.

@@ -15,6 +15,7 @@
 #include "platform/baremetal/interrupts.h"
 #include "platform/baremetal/program_end.h"
 #include "platform/baremetal/program_memory.h"
+#include "platform/baremetal/program_sleep.h"
 #include "platform/baremetal/program_stack.h"
 #include "platform/baremetal/signals.h"
 #include "platform/baremetal/system_call_frame.h"
@@ -105,6 +106,12 @@ long answerCall(const SystemCallFrame* call)
         }
         return mapAnonymous(call->b);
     case SYS_munmap:
+        return unmap(call->a, call->b);
+    case SYS_mremap:
+        if ((call->d & ~MREMAP_MAYMOVE) != 0) {
+            return -EINVAL;
+        }
+        return remap(call->a, call->b, call->c, (call->d & MREMAP_MAYMOVE) != 0);
     case SYS_mprotect:
     case SYS_madvise:
         return 0;
@@ -133,6 +140,14 @@ long answerCall(const SystemCallFrame* call)
         return readClock(reinterpret_cast<__kernel_timespec*>(call->b));
     case SYS_clock_gettime:
         return readClock32(reinterpret_cast<timespec*>(call->b));
+    case SYS_clock_nanosleep_time64:
+        return sleepOnClock(static_cast<clockid_t>(call->a), static_cast<int>(call->b),
+                            reinterpret_cast<const __kernel_timespec*>(call->c));
+    case SYS_clock_nanosleep:
+        return sleepOnClock32(static_cast<clockid_t>(call->a), static_cast<int>(call->b),
+                              reinterpret_cast<const timespec*>(call->c));
+    case SYS_nanosleep:
+        return sleepOnClock32(CLOCK_MONOTONIC, 0, reinterpret_cast<const timespec*>(call->a));
     default:
         return -ENOSYS;
     }

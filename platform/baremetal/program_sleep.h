@@ -1,0 +1,15 @@
+#pragma once
+
+#include <linux/time_types.h>
+#include <time.h>
+
+// The sleeps the C library asks of the kernel, waited out on the PC's clock
+// (pc_clock.cpp), every clock counting from the program's start as
+// clock_gettime does. Ctrl-C ends a sleep as it ends the run-time's waits.
+// Each returns what the kernel's call would: 0, or a negative errno.
+
+// clock_nanosleep_time64; flags TIMER_ABSTIME or 0.
+long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time);
+
+// clock_nanosleep with the 32-bit time, and nanosleep (on CLOCK_MONOTONIC).
+long sleepOnClock32(clockid_t clock, int flags, const timespec* time);

@@ -25,7 +25,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tarfile
 
 AREAS = ["18_support", "20_util", "21_strings", "22_locale", "23_containers", "25_algorithms",
          "26_numerics", "27_io", "29_atomics", "30_threads", "chrono"]
@@ -60,15 +59,9 @@ def unpack_suite(work):
         fail_run(f"no /usr/src/gcc-{major}/gcc-*.tar.*: install the Debian package gcc-{major}-source")
     shutil.rmtree(suite, ignore_errors=True)
     os.makedirs(suite)
-    wanted = "/libstdc++-v3/testsuite/"
-    with tarfile.open(tarballs[0]) as archive:
-        for member in archive:
-            at = member.name.find(wanted)
-            if at < 0 or not (member.isfile() or member.isdir()):
-                continue
-            member.name = member.name[at + len(wanted):]
-            if member.name:
-                archive.extract(member, suite)
+    # gcc-N.M.P/libstdc++-v3/testsuite/...: the testsuite folder's content.
+    subprocess.run(["tar", "-xf", tarballs[0], "-C", suite, "--wildcards", "--strip-components=3",
+                    "*/libstdc++-v3/testsuite/*"], check=True)
     open(marker, "w").close()
     return suite, major
 
@@ -380,6 +373,7 @@ def needs_thread(suite, relative):
 
 
 def main():
+    sys.stdout.reconfigure(line_buffering=True)
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--work", required=True, help="folder for the suite and the builds")
     parser.add_argument("--image-build", required=True, help="the images' build folder (link.txt)")

@@ -247,10 +247,13 @@ def write_table(path, count):
 
 
 def renamed(path, test, place, folder):
-    """The test's object with its main named after its place in the bundle."""
+    """The test's object with its main named after its place in the bundle,
+    and what it still shares with others weak: the library's templates and
+    their static locals (GNU unique symbols, which would clash), one copy
+    of each kept."""
     out = os.path.join(folder, f"t{place}.o")
-    subprocess.run(["objcopy", f"--redefine-sym=conformance_main_{test}=conformance_main_{place}", path, out],
-                   check=True)
+    subprocess.run(["objcopy", f"--redefine-sym=conformance_main_{test}=conformance_main_{place}", "--weaken",
+                    path, out], check=True)
     return out
 
 

@@ -252,8 +252,16 @@ def renamed(path, test, place, folder):
     their static locals (GNU unique symbols, which would clash), one copy
     of each kept."""
     out = os.path.join(folder, f"t{place}.o")
-    subprocess.run(["objcopy", f"--redefine-sym=conformance_main_{test}=conformance_main_{place}", "--weaken",
-                    path, out], check=True)
+    symbols = subprocess.run(["readelf", "-sW", path], capture_output=True, text=True, check=True).stdout
+    shared = os.path.join(folder, f"t{place}.weak")
+    with open(shared, "w") as listing:
+        for line in symbols.splitlines():
+            words = line.split()
+            # Defined (not UND), global or unique: the references stay strong.
+            if len(words) == 8 and words[4] in ("GLOBAL", "UNIQUE") and words[6] != "UND":
+                listing.write(words[7] + "\n")
+    subprocess.run(["objcopy", f"--redefine-sym=conformance_main_{test}=conformance_main_{place}",
+                    f"--weaken-symbols={shared}", path, out], check=True)
     return out
 
 

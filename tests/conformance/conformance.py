@@ -339,7 +339,10 @@ def run_bundle(members, launch, limit):
             first += 1
             continue
         tail = "\n".join(line for line in lines if line.strip())
-        results[unfinished] = (None, (tail + "\n" if tail else "") + (reason or f"ended with status {status}"))
+        # A test may end the program itself (exit in a terminate handler):
+        # its status is then the program's.
+        results[unfinished] = (status if status is not None and reason in (None, f"exit status {status}") else None,
+                               (tail + "\n" if tail else "") + (reason or f"ended with status {status}"))
         first = unfinished + 1
     return [results.get(index, (None, "never ran")) for index in range(len(members))]
 

@@ -10,6 +10,8 @@ cd "$(dirname "$0")"
 scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/test-packages.txt)
 # The fuzzers' runtime for the clang installed, whichever Debian this is.
 scripts/ensure-packages.sh "libclang-rt-$(clang -dumpversion | cut -d . -f 1)-dev"
+# GCC's own libstdc++ tests, for the g++ that builds the bare PC's images.
+scripts/ensure-packages.sh "gcc-$(g++ -dumpversion | cut -d . -f 1)-source"
 jobs=$(nproc)
 
 stage() {  # stage WHAT LOG COMMAND...: COMMAND's output goes to LOG, shown only on failure

@@ -1,0 +1,321 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// A bench program for the test that the bare PC answers the C library's
+// file, descriptor and signal calls as Linux does. It prints one line per
+// case, the same on every host, for a tree laid out by
+// tests/qemu/system_calls_test.sh: ROOT/procedures/{first,second},
+// ROOT/data/sample.txt and two files in ROOT/data whose 150-character names
+// differ only at the end. usage: system-calls-probe [ROOT [write|end]]
+// ROOT is where the tree lies ("-" on the bare PC, whose medium is the
+// tree). "write" adds the cases that change the tree, which only a
+// read-only medium refuses; "end" ends the program by SIGUSR1 left at
+// SIG_DFL.
+
+namespace {
+
+std::string root;
+
+std::string at(std::string_view path)
+{
+    return root + std::string(path);
+}
+
+std::string failure(int error)
+{
+    const char* name = strerrorname_np(error);
+    return name != nullptr ? name : std::to_string(error);
+}
+
+// "0" or the name of errno, for a call's result.
+std::string outcome(long result)
+{
+    return result < 0 ? failure(errno) : std::to_string(result);
+}
+
+void show(std::string_view name, const std::string& result)
+{
+    std::cout << name << ": " << result << '\n';
+}
+
+std::string readAll(int fd, std::size_t most)
+{
+    std::string text(most, '\0');
+    const ssize_t got = read(fd, text.data(), most);
+    return got < 0 ? failure(errno) : text.substr(0, static_cast<std::size_t>(got));
+}
+
+std::string contents(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return failure(errno);
+    }
+    std::string text = readAll(fd, 64);
+    close(fd);
+    return text;
+}
+
+std::string describe(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return failure(errno);
+    }
+    return S_ISDIR(status.st_mode) ? "folder" : "file of " + std::to_string(status.st_size) + " bytes";
+}
+
+void listFolders()
+{
+    for (const char* folder : {"/", "/procedures", "/data/"}) {
+        std::error_code error;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(at(folder), error)) {
+            names.push_back(entry.path().filename().string().substr(0, 12) + (entry.is_directory() ? "/" : ""));
+        }
+        std::sort(names.begin(), names.end());
+        std::string joined = error ? failure(error.value()) : "";
+        for (const auto& name : names) {
+            joined += (joined.empty() ? "" : " ") + name;
+        }
+        show(std::string("list ") + folder, joined);
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator(at("/data/sample.txt"), error);
+    show("list a file", failure(error.value()));
+    show("file_size", std::to_string(std::filesystem::file_size(at("/data/sample.txt"))));
+    show("is_directory /procedures", std::to_string(std::filesystem::is_directory(at("/procedures"))));
+}
+
+void spellPaths()
+{
+    for (const char* path : {"//data//sample.txt", "/./data/./sample.txt", "/data/../data/sample.txt", "/data/",
+                             "/data//", "/data/.", "/data/sample.txt/", "/data/sample.txt/..",
+                             "/data/sample.txt/x", "/nothing/../data/sample.txt", "/procedures/../data"}) {
+        show(std::string("stat ") + path, describe(at(path)));
+    }
+    const std::string longName(300, 'n');
+    show("stat a 300-character name", describe(at("/data/" + longName)));
+}
+
+void workingFolder()
+{
+    char buffer[4096];
+    const auto relative = [&] {
+        if (getcwd(buffer, sizeof buffer) == nullptr) {
+            return failure(errno);
+        }
+        const std::string path = std::string(buffer).substr(root.size());
+        return path.empty() ? std::string("/") : path;
+    };
+    show("chdir root", outcome(chdir(at("/").c_str())));
+    show("getcwd", relative());
+    show("getcwd in 1 byte", getcwd(buffer, 1) == nullptr ? failure(errno) : "fitted");
+    show("chdir data", outcome(chdir("data")));
+    show("getcwd", relative());
+    show("relative open", contents("sample.txt").substr(0, 5));
+    show("chdir to a file", outcome(chdir("sample.txt")));
+    show("chdir ..", outcome(chdir("..")));
+    show("getcwd", relative());
+    show("relative stat", describe("procedures/first"));
+}
+
+void descriptors()
+{
+    const std::string sample = at("/data/sample.txt");
+    const int fd = open(sample.c_str(), O_RDONLY);
+    show("open", fd >= 3 ? "a descriptor" : failure(errno));
+    const int copy = dup(fd);
+    show("dup", copy > fd ? "a higher descriptor" : failure(errno));
+    const std::string first = readAll(fd, 3);
+    show("read 3, then 3 through dup", first + "|" + readAll(copy, 3));
+    show("lseek through the first", std::to_string(lseek(fd, 0, SEEK_CUR)));
+    char bytes[5] = {};
+    show("pread 4 at 2", pread(fd, bytes, 4, 2) == 4 ? bytes : failure(errno));
+    show("offset after pread", std::to_string(lseek(fd, 0, SEEK_CUR)));
+    show("pread at -1", outcome(pread(fd, bytes, 4, -1)));
+    show("F_GETFL", std::to_string(fcntl(fd, F_GETFL) & (O_ACCMODE | O_APPEND | O_NONBLOCK)));
+    show("F_GETFD", std::to_string(fcntl(copy, F_GETFD)));
+    fcntl(copy, F_SETFD, FD_CLOEXEC);
+    show("F_GETFD after F_SETFD", std::to_string(fcntl(copy, F_GETFD)));
+    show("dup2 to 20", outcome(dup2(fd, 20)));
+    show("F_DUPFD from 30", outcome(fcntl(fd, F_DUPFD, 30)));
+    show("close 20 twice", outcome(close(20)) + " " + outcome(close(20)));
+    show("dup of a closed one", outcome(dup(20)));
+    close(30);
+    close(copy);
+    lseek(fd, 0, SEEK_SET);
+    FILE* file = fdopen(fd, "r");
+    char line[64] = {};
+    show("fdopen and fgets", file != nullptr && std::fgets(line, sizeof line, file) != nullptr
+                                 ? std::string(line, std::strcspn(line, "\n"))
+                                 : failure(errno));
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    show("read after close", outcome(read(fd, bytes, 1)));
+    show("access R_OK", outcome(access(sample.c_str(), R_OK)));
+    show("access X_OK", outcome(access(sample.c_str(), X_OK)));
+    show("access of nothing", outcome(access(at("/nothing").c_str(), F_OK)));
+    show("access of a folder X_OK", outcome(access(at("/data").c_str(), X_OK)));
+}
+
+void openFlags()
+{
+    const std::string sample = at("/data/sample.txt");
+    const auto opened = [](const std::string& path, int flags) {
+        const int fd = open(path.c_str(), flags, 0644);
+        if (fd < 0) {
+            return failure(errno);
+        }
+        close(fd);
+        return std::string("opened");
+    };
+    show("O_CREAT|O_EXCL on a file", opened(sample, O_RDONLY | O_CREAT | O_EXCL));
+    show("O_CREAT|O_EXCL on a folder", opened(at("/data"), O_RDONLY | O_CREAT | O_EXCL));
+    show("O_DIRECTORY on a file", opened(sample, O_RDONLY | O_DIRECTORY));
+    show("O_DIRECTORY on a folder", opened(at("/data"), O_RDONLY | O_DIRECTORY));
+    show("a folder for writing", opened(at("/data"), O_WRONLY));
+    show("O_CREAT in no folder", opened(at("/nothing/new"), O_WRONLY | O_CREAT));
+    show("mkdir of a folder there", outcome(mkdir(at("/data").c_str(), 0755)));
+    show("unlink in no folder", outcome(unlink(at("/nothing/x").c_str())));
+    show("rename from no folder", outcome(rename(at("/nothing/x").c_str(), at("/data/y").c_str())));
+}
+
+// Only where the tree is read-only: these would change it.
+void writes()
+{
+    const std::string sample = at("/data/sample.txt");
+    const int fd = open(sample.c_str(), O_WRONLY);
+    show("write open O_WRONLY", outcome(fd));
+    show("write open O_CREAT of a new file", outcome(open(at("/data/new").c_str(), O_WRONLY | O_CREAT, 0644)));
+    show("write access W_OK", outcome(access(sample.c_str(), W_OK)));
+    show("write unlink", outcome(unlink(sample.c_str())));
+    show("write unlink of nothing", outcome(unlink(at("/data/nothing").c_str())));
+    show("write mkdir", outcome(mkdir(at("/data/new").c_str(), 0755)));
+    show("write rmdir", outcome(rmdir(at("/procedures").c_str())));
+    show("write rename", outcome(rename(sample.c_str(), at("/data/renamed").c_str())));
+}
+
+void longNames()
+{
+    const std::string stem = at("/data/") + std::string(149, 'L');
+    show("long name 1", contents(stem + "1"));
+    show("long name 2", contents(stem + "2"));
+    show("its first 127 characters", contents(stem.substr(0, root.size() + 127)));
+}
+
+void memory()
+{
+    void* free = mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    show("mmap of 0 bytes", mmap(nullptr, 0, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED
+                                ? failure(errno)
+                                : "mapped");
+    // Asked for where nothing is mapped: there, or refused; never elsewhere.
+    auto* wanted = static_cast<char*>(free) + 4096;
+    munmap(wanted, 4096);
+    void* fixed = mmap(wanted, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    show("mmap MAP_FIXED", fixed == wanted || fixed == MAP_FAILED ? "there or refused" : "elsewhere");
+}
+
+volatile std::sig_atomic_t handled = 0;
+volatile std::sig_atomic_t lastCode = 0;
+
+void count(int)
+{
+    handled = handled + 1;
+}
+
+void countWithInformation(int signal, siginfo_t* information, void*)
+{
+    handled = handled + signal;
+    lastCode = information->si_code;
+}
+
+void signals()
+{
+    std::signal(SIGUSR1, count);
+    const std::string raised = outcome(std::raise(SIGUSR1));
+    show("raise SIGUSR1", raised + ", handled " + std::to_string(handled));
+    std::signal(SIGUSR2, SIG_IGN);
+    show("raise ignored SIGUSR2", outcome(std::raise(SIGUSR2)));
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    handled = 0;
+    std::raise(SIGUSR1);
+    sigset_t waiting;
+    sigpending(&waiting);
+    show("raise while blocked", "handled " + std::to_string(handled) + ", pending " +
+                                    std::to_string(sigismember(&waiting, SIGUSR1)));
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    show("unblocked", "handled " + std::to_string(handled));
+    struct sigaction action {};
+    action.sa_sigaction = countWithInformation;
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGUSR2, &action, nullptr);
+    handled = 0;
+    const std::string killed = outcome(kill(getpid(), SIGUSR2));
+    show("kill SIGUSR2 with SA_SIGINFO", killed + ", handled " + std::to_string(handled) + ", si_code " +
+                                             std::to_string(lastCode == SI_USER ? 1 : 0));
+    std::raise(SIGUSR2);
+    show("raise it", "si_code " + std::to_string(lastCode == SI_TKILL ? 1 : 0));
+    struct sigaction old {};
+    sigaction(SIGUSR2, nullptr, &old);
+    show("sigaction reads back", std::to_string(old.sa_sigaction == countWithInformation));
+    show("kill another process", outcome(kill(getpid() + 1000, 0)));
+    show("sigaction SIGKILL", outcome(sigaction(SIGKILL, &action, nullptr)));
+}
+
+void thread()
+{
+    try {
+        std::thread helper([] {});
+        helper.join();
+        show("thread std::thread", "ran");
+    } catch (const std::system_error& error) {
+        show("thread std::thread", std::string("system_error: ") + error.what());
+    }
+}
+
+}  // namespace
+
+int runSystemCallsProbe(int argc, char** argv, char**)
+{
+    root = argc > 1 && std::string_view(argv[1]) != "-" ? argv[1] : "";
+    listFolders();
+    spellPaths();
+    workingFolder();
+    descriptors();
+    openFlags();
+    longNames();
+    memory();
+    signals();
+    thread();
+    const std::string_view last = argc > 2 ? argv[2] : "";
+    if (last == "write") {
+        writes();
+    }
+    std::cout << std::flush;
+    if (last == "end") {
+        std::signal(SIGUSR1, SIG_DFL);
+        std::raise(SIGUSR1);
+        show("still running after SIGUSR1", "yes");
+    }
+    return 0;
+}

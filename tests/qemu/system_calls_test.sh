@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The bare PC answers the C library's file, descriptor and signal calls as
+# Linux does: tests/programs/system_calls_probe.cpp prints a line per case,
+# natively on a tree of files here and booted with the same tree as its
+# medium, and the lines must be the same. Where they cannot be (a thread,
+# and changes Linux makes but a read-only medium refuses), the bare PC's
+# lines are given here. Needs PROBE (the Linux program).
+# shellcheck source=tests/qemu/qemu_test_lib.sh
+source "$(dirname "$0")/qemu_test_lib.sh"
+: "${PROBE:?path to the Linux system-calls-probe}"
+
+tree=$work/tree
+long=$(repeat L 149)
+mkdir -p "$tree/procedures" "$tree/data"
+printf 'print one\n' >"$tree/procedures/first"
+printf 'print two\n' >"$tree/procedures/second"
+printf 'first line\nsecond line\n' >"$tree/data/sample.txt"
+printf 'the first long name' >"$tree/data/${long}1"
+printf 'the second long name' >"$tree/data/${long}2"
+files=()
+for file in procedures/first procedures/second data/sample.txt "data/${long}1" "data/${long}2"; do
+    files+=(--file "$tree/$file:/$file")
+done
+
+# The Linux host's console ends lines as a terminal does, CR LF.
+"$PROBE" "$tree" 2>"$work/linux.err" | tr -d '\r' >"$work/linux.out"
+check "Linux exit status" 0 "${PIPESTATUS[0]}"
+check "Linux standard error" "" "$(cat "$work/linux.err")"
+check "Linux ran a thread" "thread std::thread: ran" "$(grep -a '^thread ' "$work/linux.out")"
+
+bare() {  # bare ARGS: the probe booted with the tree; its lines in $work/bare.out, the last the status
+    run_qemu --image "$IMAGE_DIR/system-calls-probe.elf" --append "$1" "${files[@]}" \
+        --no-display --serial "$work/serial" --until halt --timeout 300
+    check "run-qemu.sh exit status ($1)" 0 $?
+    tr -d '\r' <"$work/serial" >"$work/bare.out"
+}
+
+bare -
+check "bare PC exit status line" "system-calls-probe: exit status 0" "$(tail -n 1 "$work/bare.out")"
+checks=$((checks + 1))
+if ! diff <(grep -av '^thread ' "$work/linux.out") <(head -n -1 "$work/bare.out" | grep -av '^thread ') \
+    >"$work/differences"; then
+    mapfile -t differences < <(head -n 20 "$work/differences")
+    fail "the lines differ (< Linux, > bare PC)" "${differences[@]}"
+fi
+check "a second thread fails cleanly" "thread std::thread: system_error: Resource temporarily unavailable" \
+    "$(grep -a '^thread ' "$work/bare.out")"
+
+bare "- write"
+check "the medium refuses every change" "$(
+    cat <<'LINES'
+write open O_WRONLY: EROFS
+write open O_CREAT of a new file: EROFS
+write access W_OK: EROFS
+write unlink: EROFS
+write unlink of nothing: EROFS
+write mkdir: EROFS
+write rmdir: EROFS
+write rename: EROFS
+LINES
+)" "$(grep -a '^write ' "$work/bare.out")"
+
+# SIGUSR1 at SIG_DFL ends the program, with 128 + 10 as Linux's shell says.
+("$PROBE" "$tree" end >"$work/linux.out" 2>&1)
+check "Linux: raise(SIGUSR1) ends the program" 138 $?
+bare "- end"
+check "bare PC: raise(SIGUSR1) ends the program" "system-calls-probe: exit status 138" "$(tail -n 1 "$work/bare.out")"
+check "nothing after the signal" 0 "$(grep -ac 'still running' "$work/bare.out")"
+finish

@@ -13,9 +13,9 @@
 
 #include "console/text_console.h"
 #include "platform/baremetal/boot_files.h"
-#include "platform/baremetal/processor.h"
 #include "platform/baremetal/file_calls.h"
 #include "platform/baremetal/interrupts.h"
+#include "platform/baremetal/processor.h"
 #include "platform/baremetal/program_end.h"
 #include "platform/baremetal/program_memory.h"
 #include "platform/baremetal/program_sleep.h"

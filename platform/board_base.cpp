@@ -1,10 +1,17 @@
 #include "platform/board_base.h"
+#include "platform/runtime.h"
 
 #include <string_view>
 
 #include "text/number.h"
 
 std::uint16_t boardOffset = 0;
+
+// Both hosts set the base through useBoardBase; programs ask runtime.h.
+std::uint16_t boardBaseAddress()
+{
+    return chosenBoardBase();
+}
 
 namespace boardBase {
 

@@ -269,7 +269,7 @@ int runScript(ShellSession& session, const char* file, const char* text, std::si
             TextLine summary;
             summary.append("line ").appendDecimal(soak[i].line).append(": ").appendDecimal(soak[i].runs);
             summary.append(soak[i].runs == 1 ? " run, " : " runs, ").appendDecimal(soak[i].failed).append(" failed");
-            session.result(summary.text());
+            session.printResultLine(summary.text());
         }
     }
     session.printSummary(file);

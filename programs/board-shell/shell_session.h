@@ -77,8 +77,9 @@ public:
     std::ostream& out() { return out_; }
     std::ostream& err() { return err_; }
 
-    // A result line on `out`: a TAP comment under --report tap.
-    void result(const char* text);
+    // A line on `out` that is no check's verdict (a reading, a summary): a
+    // TAP comment under --report tap.
+    void printResultLine(const char* text);
     // "FILE:LINE: " when the place has a file.
     void printPlace(std::ostream& to, const CommandPlace& place);
     // "NAME: 42 checks, 3 failed (first at line 7)" or "..., all passed".
@@ -86,13 +87,15 @@ public:
     // TAP's plan, last: "1..N".
     void finishReport();
 
+    // Each command's action, the table's column (command_table.cpp): a
+    // reading's value, 0 for the others.
+    struct Actions;
+
 private:
-    std::uint32_t runReading(const Command& command);
-    void runAction(const Command& command);
     void printReading(const Command& command, std::uint32_t value, bool held);
     void printHelp(const Command& command);
-    void note(const Command& command, const char* text);
-    std::uint32_t readBack(std::uint8_t channel, bool withCount);
+    // "COMMAND: TEXT", a result line that says what the command could not.
+    void printCommandNote(const Command& command, const char* text);
 
     std::ostream& out_;
     std::ostream& err_;
@@ -106,4 +109,35 @@ private:
     DriverSlot<PpiPorts> ppi_;
     bool ppiIn_[3] = {};
     DriverSlot<CounterChannel> counters_[3];
+};
+
+struct ShellSession::Actions {
+    static std::uint32_t dioWrite(ShellSession& session, const Command& command);
+    static std::uint32_t dioSet(ShellSession& session, const Command& command);
+    static std::uint32_t dioClear(ShellSession& session, const Command& command);
+    static std::uint32_t dioToggle(ShellSession& session, const Command& command);
+    static std::uint32_t dioOutputs(ShellSession& session, const Command& command);
+    static std::uint32_t dioRead(ShellSession& session, const Command& command);
+    static std::uint32_t dioInput(ShellSession& session, const Command& command);
+    static std::uint32_t ppiMode(ShellSession& session, const Command& command);
+    static std::uint32_t ppiRead(ShellSession& session, const Command& command);
+    static std::uint32_t ppiWrite(ShellSession& session, const Command& command);
+    static std::uint32_t ppiBitSet(ShellSession& session, const Command& command);
+    static std::uint32_t ppiBitClear(ShellSession& session, const Command& command);
+    static std::uint32_t ctrMode(ShellSession& session, const Command& command);
+    static std::uint32_t ctrLoad(ShellSession& session, const Command& command);
+    static std::uint32_t ctrRead(ShellSession& session, const Command& command);
+    static std::uint32_t ctrLatch(ShellSession& session, const Command& command);
+    static std::uint32_t ctrMode0(ShellSession& session, const Command& command);
+    static std::uint32_t ctrStatus(ShellSession& session, const Command& command);
+    static std::uint32_t portIn(ShellSession& session, const Command& command);
+    static std::uint32_t portOut(ShellSession& session, const Command& command);
+    static std::uint32_t wait(ShellSession& session, const Command& command);
+    static std::uint32_t print(ShellSession& session, const Command& command);
+    static std::uint32_t status(ShellSession& session, const Command& command);
+    static std::uint32_t help(ShellSession& session, const Command& command);
+
+private:
+    static std::uint32_t countByReadBack(ShellSession& session, const Command& command);
+    static std::uint32_t ppiBit(ShellSession& session, const Command& command, bool high);
 };

@@ -74,6 +74,7 @@ void ShellSession::printPlace(std::ostream& to, const CommandPlace& place)
 
 void ShellSession::printSummary(const char* name)
 {
+    suiteName_ = name;
     TextLine text;
     text.appendEscaped(name).append(": ").appendDecimal(tally_.checks).append(tally_.checks == 1 ? " check, " : " checks, ");
     if (tally_.failed == 0) {
@@ -92,6 +93,9 @@ void ShellSession::printSummary(const char* name)
 
 void ShellSession::finishReport()
 {
+    if (options_.junit) {
+        junit_.write(report_, suiteName_ != nullptr ? suiteName_ : "session");
+    }
     if (options_.tap) {
         TextLine plan;
         plan.append("1..").appendDecimal(tally_.checks);
@@ -169,15 +173,41 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
         return Outcome::done;
     }
     ++tally_.checks;
-    if (options_.tap) {
-        TextLine line;
-        line.append(held ? "ok " : "not ok ").appendDecimal(tally_.checks).append(" - ");
-        if (place.file != nullptr) {
-            appendPlace(line, place);
-            line.append(' ');
+    // The check's name: where it is and what it reads, and in a soak which run.
+    TextLine name;
+    if (place.file != nullptr) {
+        appendPlace(name, place);
+        name.append(' ');
+    }
+    name.append(command.words.text());
+    if (place.run != 0) {
+        name.append(" (run ").appendDecimal(place.run).append(')');
+    }
+    TextLine failure;
+    if (!held) {
+        ++tally_.failed;
+        if (tally_.firstFailedLine == 0) {
+            tally_.firstFailedLine = place.line;
         }
-        line.append(command.words.text());
-        out_ << line.text() << '\n';
+        failure.append(command.words.text()).append(" gave ");
+        appendValue(failure, reading, value);
+        failure.append(", expected ");
+        appendExpected(failure, reading, expected);
+    }
+    if (options_.junit) {
+        TextLine caseName;
+        if (place.file != nullptr) {
+            appendPlace(caseName, place);
+            caseName.append(' ');
+        }
+        caseName.append(command.words.text());
+        junit_.addRun(caseName.text(), place.file != nullptr ? place.line : 0, held ? nullptr : failure.text());
+    }
+    if (options_.tap) {
+        // A failure is told once, in the test point's diagnostics.
+        TextLine point;
+        point.append(held ? "ok " : "not ok ").appendDecimal(tally_.checks).append(" - ").append(name.text());
+        out_ << point.text() << '\n';
         if (!held) {
             TextLine got;
             got.append("  got: ");
@@ -187,22 +217,11 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
             appendExpected(want, reading, expected);
             out_ << "  ---\n" << got.text() << '\n' << want.text() << "\n  ...\n";
         }
+    } else if (!held) {
+        printPlace(err_, place);
+        err_ << failure.text() << '\n';
     }
-    if (held) {
-        return Outcome::done;
-    }
-    ++tally_.failed;
-    if (tally_.firstFailedLine == 0) {
-        tally_.firstFailedLine = place.line;
-    }
-    TextLine failure;
-    failure.append(command.words.text()).append(" gave ");
-    appendValue(failure, reading, value);
-    failure.append(", expected ");
-    appendExpected(failure, reading, expected);
-    printPlace(err_, place);
-    err_ << failure.text() << '\n';
-    return Outcome::expectationFailed;
+    return held ? Outcome::done : Outcome::expectationFailed;
 }
 
 void ShellSession::printCommandNote(const Command& command, const char* text)

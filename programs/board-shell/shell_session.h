@@ -10,6 +10,7 @@
 #include "board/ppi_ports.h"
 #include "programs/board-shell/command_admission.h"
 #include "programs/board-shell/driver_slot.h"
+#include "programs/board-shell/junit_report.h"
 #include "programs/board-shell/shell_parser.h"
 
 // Where a command came from: a script's file (or standard input) and line,
@@ -17,6 +18,7 @@
 struct CommandPlace {
     const char* file = nullptr;
     std::uint32_t line = 0;
+    std::uint64_t run = 0;  // in a soak (a repeat), the line's run from 1
 };
 
 enum class Outcome : std::uint8_t {
@@ -27,11 +29,14 @@ enum class Outcome : std::uint8_t {
 };
 
 // How results are shown: --verbose echoes each command with its place and
-// result; --report tap writes TAP version 13, the rest as comments.
+// result; --report tap writes TAP version 13, the rest as comments;
+// --report junit writes one JUnit XML document on standard output at the
+// end, and everything else on standard error.
 struct ShellOptions {
     bool keepGoing = false;
     bool verbose = false;
     bool tap = false;
+    bool junit = false;
 };
 
 // The verdict is the shell's own count of the expectations, whatever the
@@ -57,7 +62,7 @@ inline constexpr std::uint64_t longestRunNs = UINT64_MAX / 2;
 class ShellSession {
 public:
     ShellSession(std::ostream& out, std::ostream& err, const ShellOptions& options = {})
-        : out_(out), err_(err), options_(options)
+        : out_(options.junit ? err : out), err_(err), report_(out), options_(options)
     {
     }
 
@@ -84,7 +89,7 @@ public:
     void printPlace(std::ostream& to, const CommandPlace& place);
     // "NAME: 42 checks, 3 failed (first at line 7)" or "..., all passed".
     void printSummary(const char* name);
-    // TAP's plan, last: "1..N".
+    // TAP's plan, last: "1..N"; or the JUnit document, named as the summary.
     void finishReport();
 
     // Each command's action, the table's column (command_table.cpp): a
@@ -99,7 +104,10 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
+    std::ostream& report_;  // where the JUnit document goes
     ShellOptions options_;
+    JUnitReport junit_;
+    const char* suiteName_ = nullptr;
     Tally tally_;
     std::uint64_t waitedNs_ = 0;
     CommandAdmission admission_;

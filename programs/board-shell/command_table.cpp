@@ -141,7 +141,7 @@ const SlotKind& slotKind(Slot slot)
 
 const char* commandWord(const CommandForm& form)
 {
-    for (const Part& part : form.pattern) {
+    for (const PatternWord& part : form.pattern) {
         if (part.keyword != nullptr && std::string_view(part.keyword) != form.group) {
             return part.keyword;
         }

@@ -99,19 +99,19 @@ struct SlotKind {
 };
 
 // A word of a pattern: a keyword typed as it is, or a slot.
-struct Part {
+struct PatternWord {
     const char* keyword = nullptr;
     Slot slot = Slot::none;
 
-    constexpr Part() = default;
-    constexpr Part(const char* word) : keyword(word) {}
-    constexpr Part(Slot kind) : slot(kind) {}
+    constexpr PatternWord() = default;
+    constexpr PatternWord(const char* word) : keyword(word) {}
+    constexpr PatternWord(Slot kind) : slot(kind) {}
 
     bool ends() const { return keyword == nullptr && slot == Slot::none; }
 };
 
 // "ppi mode A B C" is the longest pattern.
-inline constexpr std::size_t maxParts = 5;
+inline constexpr std::size_t maxPatternWords = 5;
 
 // A reading's value, or 0 for a command that is not one.
 using CommandRun = std::uint32_t (*)(ShellSession& session, const Command& command);
@@ -119,7 +119,7 @@ using CommandRun = std::uint32_t (*)(ShellSession& session, const Command& comma
 struct CommandForm {
     Verb verb;
     const char* group;  // the help group
-    Part pattern[maxParts];
+    PatternWord pattern[maxPatternWords];
     Reading reading;
     CommandRun run;
     const char* does;  // one line of help
@@ -142,10 +142,10 @@ extern const std::size_t commandGroupCount;
 const SlotKind& slotKind(Slot slot);
 
 // A form's word at `position`, or an ended part past its pattern.
-inline const Part& partAt(const CommandForm& form, std::size_t position)
+inline const PatternWord& wordAt(const CommandForm& form, std::size_t position)
 {
-    static constexpr Part ended{};
-    return position < maxParts ? form.pattern[position] : ended;
+    static constexpr PatternWord ended{};
+    return position < maxPatternWords ? form.pattern[position] : ended;
 }
 
 // The words a form's group is reached by: the first keyword that is not the

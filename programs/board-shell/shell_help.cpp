@@ -61,8 +61,8 @@ void ShellSession::printHelp(const Command& command)
         }
         // The usage, "ctr N mode M", made from the pattern.
         TextLine usage;
-        for (std::size_t p = 0; p < maxParts && !form.pattern[p].ends(); ++p) {
-            const Part& part = form.pattern[p];
+        for (std::size_t p = 0; p < maxPatternWords && !form.pattern[p].ends(); ++p) {
+            const PatternWord& part = form.pattern[p];
             usage.append(p == 0 ? "" : " ").append(part.keyword != nullptr ? part.keyword : slotKind(part.slot).usage);
         }
         out << "  ";

@@ -69,7 +69,7 @@ void splitWords(const char* line, std::size_t length, Words& split)
     }
 }
 
-bool isKeyword(const Part& part, Word word)
+bool isKeyword(const PatternWord& part, Word word)
 {
     return part.keyword != nullptr && word == part.keyword;
 }
@@ -406,7 +406,7 @@ void LineParser::appendKeywords(TextLine& list, const bool* alive, std::size_t p
     const char* shown[maxCommandForms];
     std::size_t count = 0;
     for (std::size_t f = 0; f < commandFormCount; ++f) {
-        const char* const keyword = partAt(commandForms[f], position).keyword;
+        const char* const keyword = wordAt(commandForms[f], position).keyword;
         if (!alive[f] || keyword == nullptr) {
             continue;
         }
@@ -447,7 +447,7 @@ bool LineParser::parse()
         const CommandForm* slotted = nullptr;  // the first living row with a slot here
         bool matched = false;
         for (std::size_t f = 0; f < commandFormCount; ++f) {
-            const Part& part = partAt(commandForms[f], position);
+            const PatternWord& part = wordAt(commandForms[f], position);
             if (!alive[f]) {
                 continue;
             }
@@ -459,7 +459,7 @@ bool LineParser::parse()
                 matched = matched || (more() && isKeyword(part, peek()));
             }
         }
-        const Slot slotHere = slotted == nullptr ? Slot::none : partAt(*slotted, position).slot;
+        const Slot slotHere = slotted == nullptr ? Slot::none : wordAt(*slotted, position).slot;
         if (!more()) {
             if (complete == nullptr && slotHere == Slot::text) {
                 // `print` alone prints an empty line.
@@ -479,7 +479,7 @@ bool LineParser::parse()
         }
         if (matched || slotted != nullptr) {
             for (std::size_t f = 0; f < commandFormCount; ++f) {
-                const Part& part = partAt(commandForms[f], position);
+                const PatternWord& part = wordAt(commandForms[f], position);
                 alive[f] = alive[f] && (matched ? isKeyword(part, peek()) : part.slot != Slot::none);
             }
             if (matched) {
@@ -542,7 +542,7 @@ void completeLine(const char* line, std::size_t length, void (*offer)(const char
     for (std::size_t f = 0; f < commandFormCount; ++f) {
         bool fits = true;
         for (std::size_t w = 0; w < split.count && fits; ++w) {
-            const Part& part = partAt(commandForms[f], w);
+            const PatternWord& part = wordAt(commandForms[f], w);
             // A number and its unit are two words of one time; text is the rest.
             const bool endless = part.slot == Slot::time || part.slot == Slot::text;
             fits = !part.ends() && !endless && (part.keyword == nullptr || isKeyword(part, split.words[w]));
@@ -550,7 +550,7 @@ void completeLine(const char* line, std::size_t length, void (*offer)(const char
         if (!fits) {
             continue;
         }
-        const Part& next = partAt(commandForms[f], split.count);
+        const PatternWord& next = wordAt(commandForms[f], split.count);
         if (next.keyword != nullptr) {
             offerOnce(next.keyword);
         } else if (next.slot != Slot::none) {

@@ -33,6 +33,38 @@ constexpr std::int32_t readBackChannel(std::int32_t channel)
 
 }  // namespace counterWord
 
+// Fields of the status byte a read-back latches for a channel.
+namespace counterStatus {
+
+inline constexpr std::uint8_t out = 1 << 7;        // the OUT pin's level
+inline constexpr std::uint8_t nullCount = 1 << 6;  // a count written, not yet loaded
+// Bits 5-0 are bits 5-0 of the channel's last mode word.
+inline constexpr int accessShift = 4;
+inline constexpr int modeShift = 1;
+inline constexpr std::uint8_t bcd = 1 << 0;
+
+// The access bits as counterWord has them (accessLowOnly ...).
+constexpr std::int32_t access(std::uint8_t status)
+{
+    return status & counterWord::accessLowThenHigh;
+}
+
+// 0-5: the chip takes modes 6 and 7 as 2 and 3.
+constexpr std::int32_t mode(std::uint8_t status)
+{
+    const std::int32_t mode = (status >> modeShift) & 7;
+    return mode >= 6 ? mode - 4 : mode;
+}
+
+}  // namespace counterStatus
+
+// What one read-back command gives: the status and the count, both of one
+// moment.
+struct CounterReadBack {
+    std::uint8_t status;
+    std::uint16_t count;
+};
+
 // The control word CounterChannel writes: low byte then high byte, binary.
 // Nothing is masked: a mode above 7 spills into the access bits and channel
 // bits above bit 7 are lost only when the word is written as a byte.
@@ -70,6 +102,14 @@ public:
     // chip holds the latched value until both are read. Right whenever the
     // channel may be counting.
     std::uint16_t readLatched();
+
+    // The read-back command, which needs no object: a channel whose mode
+    // this program never set can be asked too, and reprogramming it to
+    // make an object would change what is asked about. readStatus latches
+    // the status alone; readBack the status and the count, read as the
+    // status's access bits say (one byte for LSB or MSB only).
+    static std::uint8_t readStatus(std::int32_t channel);
+    static CounterReadBack readBack(std::int32_t channel);
 
 private:
     std::uint16_t countRegister() const;

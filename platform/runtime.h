@@ -13,6 +13,11 @@ bool keyWaiting();
 int readKey();  // waits for one; 0-255, or -1 at the end of input
 int pollKey();  // -1 when none is waiting
 
+// Where the board sits on the bus: the base its jumpers chose (--base under
+// Linux, base= on the bare PC), 0x300 unless moved. Programs still name the
+// registers as at 0x300 (board/ports.h); this is for saying where they are.
+std::uint16_t boardBaseAddress();
+
 // Elapsed time, monotonic, since the program started. On the simulated
 // board this is the board's virtual time, which advances only by the bus
 // cycles spent, so a program waits with waitMicroseconds instead of

@@ -172,9 +172,8 @@ void Pit8254Counter::advance(std::uint64_t clocks)
     }
     const bool gated = mode_ != 1 && mode_ != 5;  // the modes GATE low stops
     if (loadPending_) {
-        if (!gate_ && (mode_ == 2 || mode_ == 3)) {
-            return;
-        }
+        // The count is taken at the next pulse whatever GATE is; GATE low
+        // only keeps it from counting (modes 1 and 5 load on a trigger).
         load();  // the loading pulse does not count
         if (--clocks == 0) {
             return;
@@ -202,9 +201,6 @@ std::uint64_t Pit8254Counter::clocksToOutChange() const
         return 1;  // the end of the strobe
     }
     if (loadPending_) {
-        if (!gate_ && (mode_ == 2 || mode_ == 3)) {
-            return 0;
-        }
         Pit8254Counter loaded = *this;
         loaded.advance(1);
         if (loaded.out_ != out_) {

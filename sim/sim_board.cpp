@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint64_t nanosecondsPerSecond = 1000000000;
-
 [[noreturn]] void outsideBoard(const char* what, std::uint16_t address)
 {
     std::fprintf(stderr, "simulated board: %s of port 0x%03X, outside the board's 0x%03X-0x%03X\n", what, address,
@@ -126,20 +124,12 @@ std::uint8_t SimBoard::read(std::uint16_t address)
 
 std::uint8_t SimBoard::flakyRead(std::uint16_t address, std::uint8_t value)
 {
-    const int first = groupRead(address) >= 0 ? firstPin(address) : -1;
-    for (FlakyPin& flaky : flaky_) {
-        const int bit = flaky.pin - first;
-        if (first < 0 || bit < 0 || bit > 7) {
-            continue;
-        }
-        // A contact matters only where the pin is read from outside.
-        const bool input = address == ports::digitalRegister
-                           || ((ppi_.inputMask(address - ports::ppiBase) >> bit) & 1) != 0;
-        if (input && flaky.random() % flaky.oneIn == 0) {
-            value ^= static_cast<std::uint8_t>(1u << bit);
-        }
+    if (groupRead(address) < 0) {
+        return value;
     }
-    return value;
+    const std::uint8_t inputMask =
+        address == ports::digitalRegister ? 0xFF : ppi_.inputMask(address - ports::ppiBase);
+    return flaky_.read(value, firstPin(address), inputMask);
 }
 
 // A flaky contact is on a line the board reads from outside; a port the
@@ -183,52 +173,13 @@ void SimBoard::setChannelClock(int channel, std::uint32_t hertz)
     } else {
         advanceCountersTo(now);
     }
-    ChannelClock& clock = clocks_[channel];
-    // The pulses so far are kept at the old rate.
-    const unsigned __int128 scaled =
-        static_cast<unsigned __int128>(now - clock.baseNs) * clock.hz + clock.baseFraction;
-    clock.baseClocks += static_cast<std::uint64_t>(scaled / nanosecondsPerSecond);
-    clock.baseFraction = static_cast<std::uint64_t>(scaled % nanosecondsPerSecond);
-    clock.baseNs = now;
-    clock.hz = hertz;
-    clock.fitsUpTo = (UINT64_MAX - clock.baseFraction) / std::max<std::uint64_t>(hertz, 1);
+    clocks_[channel].own.setRate(now, hertz);
     nextEventKnown_ = false;
 }
 
 std::uint64_t SimBoard::counterClocks()
 {
-    return pulsesAt(0, nowNs());
-}
-
-std::uint64_t SimBoard::pulsesAt(int channel, std::uint64_t timeNs) const
-{
-    const ChannelClock& clock = clocks_[channel];
-    const std::uint64_t elapsed = timeNs - clock.baseNs;
-    if (elapsed <= clock.fitsUpTo) {
-        return clock.baseClocks + (elapsed * clock.hz + clock.baseFraction) / nanosecondsPerSecond;
-    }
-    // A long idle stretch at a fast clock: too wide for 64 bits.
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(elapsed) * clock.hz + clock.baseFraction;
-    return clock.baseClocks + static_cast<std::uint64_t>(scaled / nanosecondsPerSecond);
-}
-
-// The first time at which the channel's own clock has given this pulse.
-std::uint64_t SimBoard::pulseTimeNs(int channel, std::uint64_t pulse) const
-{
-    const ChannelClock& clock = clocks_[channel];
-    if (clock.hz == 0) {
-        return InputSource::never;
-    }
-    const std::uint64_t pulses = pulse - clock.baseClocks;
-    if (pulses < UINT64_MAX / nanosecondsPerSecond) {
-        // The usual case, without 128-bit division.
-        const std::uint64_t need = pulses * nanosecondsPerSecond - clock.baseFraction;
-        const std::uint64_t after = need / clock.hz + (need % clock.hz != 0 ? 1 : 0);
-        return after >= InputSource::never - clock.baseNs ? InputSource::never : clock.baseNs + after;
-    }
-    const unsigned __int128 need = static_cast<unsigned __int128>(pulses) * nanosecondsPerSecond - clock.baseFraction;
-    const unsigned __int128 ns = clock.baseNs + (need + clock.hz - 1) / clock.hz;
-    return ns >= InputSource::never ? InputSource::never : static_cast<std::uint64_t>(ns);
+    return clocks_[0].own.pulsesAt(nowNs());
 }
 
 void SimBoard::advanceCountersTo(std::uint64_t timeNs)
@@ -238,7 +189,7 @@ void SimBoard::advanceCountersTo(std::uint64_t timeNs)
         if (clock.wiredFrom >= 0) {
             continue;
         }
-        const std::uint64_t pulses = pulsesAt(channel, timeNs);
+        const std::uint64_t pulses = clock.own.pulsesAt(timeNs);
         if (pulses > clock.counted) {
             counterTimer_.counter(channel).advance(pulses - clock.counted);
             clock.counted = pulses;
@@ -261,7 +212,8 @@ std::uint64_t SimBoard::nextEventNs()
         }
         const std::uint64_t clocks = counterTimer_.counter(channel).clocksToOutChange();
         if (clocks != 0) {
-            next = std::min(next, pulseTimeNs(channel, clocks_[channel].counted + clocks));
+            const ChannelClock& clock = clocks_[channel];
+            next = std::min(next, clock.own.pulseTimeNs(clock.counted + clocks, InputSource::never));
         }
     }
     nextEventNs_ = next;
@@ -394,7 +346,7 @@ void SimBoard::driveInputs(Inputs inputs, std::shared_ptr<InputSource> source)
         runTo(nowNs());
     }
     inputs_[static_cast<int>(inputs)] = std::move(source);
-    rethink();
+    chooseWatching();
     settleInputs(nowNs());
 }
 
@@ -408,17 +360,17 @@ void SimBoard::wireCounterClock(int channel, int pin)
     ChannelClock& clock = clocks_[channel];
     if (clock.wiredFrom >= 0 && pin < 0) {
         // Its own clock takes over from here.
-        clock.counted = pulsesAt(channel, nowNs());
+        clock.counted = clock.own.pulsesAt(nowNs());
     }
     clock.wiredFrom = pin;
     clock.lastLevel = pin < 0 || drivenLevel(pin);
-    rethink();
+    chooseWatching();
 }
 
 void SimBoard::makeFlaky(int pin, std::uint32_t oneIn, std::uint64_t seed)
 {
-    flaky_.push_back(FlakyPin{pin, oneIn, std::mt19937_64(seed)});
-    rethink();
+    flaky_.add(pin, oneIn, seed);
+    chooseWatching();
 }
 
 void SimBoard::setObserver(LineObserver* observer)
@@ -429,7 +381,7 @@ void SimBoard::setObserver(LineObserver* observer)
         advanceCountersTo(nowNs());
     }
     observer_ = observer;
-    rethink();
+    chooseWatching();
     if (observer_ != nullptr) {
         settleInputs(nowNs());
         observedLines_ = linesAsTheyStand();
@@ -437,8 +389,7 @@ void SimBoard::setObserver(LineObserver* observer)
     }
 }
 
-// Which road an access takes, and which counters' edges are events.
-void SimBoard::rethink()
+void SimBoard::chooseWatching()
 {
     activeCount_ = 0;
     followsBoard_ = false;

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
-#include <vector>
 
 #include "sim/board_lines.h"
+#include "sim/counter_clock.h"
 #include "sim/digital_register.h"
+#include "sim/flaky_pins.h"
 #include "sim/input_source.h"
 #include "sim/pit8254.h"
 #include "sim/ppi8255.h"
@@ -30,7 +30,7 @@ public:
     // lines, the digital register's inputs, or one counter's GATE (bit 0).
     enum class Inputs { portA, portB, portC, digitalInputs, gate0, gate1, gate2 };
     static constexpr std::uint32_t defaultBusCycleNs = 1000;
-    static constexpr std::uint32_t defaultCounterClockHz = 1000000;
+    static constexpr std::uint32_t defaultCounterClockHz = CounterClock::defaultHz;
 
     void write(std::uint16_t address, std::uint8_t value);
     std::uint8_t read(std::uint16_t address);
@@ -91,27 +91,14 @@ private:
     static constexpr int inputGroups = 7;
     static constexpr int channels = Pit8254::channels;
 
-    // A channel's CLK: its own rate, kept as the pulses at a base time and
-    // the part of a pulse left over (in 1e-9 pulse), or a wired pin.
+    // A channel's CLK: its own clock, or a wired pin.
     struct ChannelClock {
-        std::uint32_t hz = defaultCounterClockHz;
-        std::uint64_t baseNs = 0;
-        std::uint64_t baseClocks = 0;
-        std::uint64_t baseFraction = 0;
-        std::uint64_t fitsUpTo = UINT64_MAX / defaultCounterClockHz;  // elapsed ns up to which 64 bits do
+        CounterClock own;
         std::uint64_t counted = 0;  // own pulses the counter has run
         int wiredFrom = -1;
         bool lastLevel = true;
     };
 
-    struct FlakyPin {
-        int pin;
-        std::uint32_t oneIn;
-        std::mt19937_64 random;
-    };
-
-    std::uint64_t pulsesAt(int channel, std::uint64_t timeNs) const;
-    std::uint64_t pulseTimeNs(int channel, std::uint64_t pulse) const;
     void advanceCountersTo(std::uint64_t timeNs);
     // Everything up to timeNs in time order: scripts' steps, counter edges
     // and what the wires carry from them, each told at its time.
@@ -126,7 +113,9 @@ private:
     std::uint64_t linesAsTheyStand() const;
     std::uint8_t flakyRead(std::uint16_t address, std::uint8_t value);
     void refuseFlakyOutputs(std::uint8_t modeWord);
-    void rethink();
+    // Which road an access takes (watched or not) and which counters' OUT
+    // edges are events, after a source, wire, observer or fault changed.
+    void chooseWatching();
 
     std::shared_ptr<InputSource> inputs_[inputGroups];
     int activeGroups_[inputGroups] = {};
@@ -139,7 +128,7 @@ private:
     std::uint64_t settledNs_ = 0;      // everything up to here is done
     std::uint64_t nextEventNs_ = 0;
     bool nextEventKnown_ = false;
-    std::vector<FlakyPin> flaky_;
+    FlakyPins flaky_;
 
     Ppi8255 ppi_;
     DigitalRegister digitalRegister_;

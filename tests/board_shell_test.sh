@@ -85,6 +85,34 @@ check "soak: each check's runs and failures, then the summary" \
     "line 48: 10 runs, 0 failed|line 55: 10 runs, 10 failed|line 75: 10 runs, 0 failed|$work/soak: 320 checks, 110 failed (first at line 55)" \
     "$(out | grep -E '^line (48|55|75):|checks' | paste -sd '|')"
 check "soak: a line for each of its 32 checks" 32 "$(out | grep -c '^line [0-9]*: 10 runs')"
+# The soak in TAP: each test point names its run, and a failure is told
+# once, in the diagnostics, with nothing on stderr for prove to show.
+"$shell" --cable b-to-a "$work/soak" --keep-going --report tap >"$work/out" 2>"$work/err"
+check "soak in TAP: exit status" 1 $?
+check "soak in TAP: the runs named" "ok 1 - $work/soak:8 ppi read a (run 1)|not ok 320 - $work/soak:79 ppi read c (run 10)" \
+    "$(out | grep -E '^(not )?ok (1|320) ' | paste -sd '|')"
+check "soak in TAP: nothing on stderr" "" "$(cat "$work/err")"
+
+# JUnit for a CI server, read back by a JUnit reader (python3-junitparser):
+# a case per check line, the runs folded in, a file name XML must escape.
+cp "$work/soak" "$work/soak&1"
+"$shell" --cable b-to-a "$work/soak&1" --keep-going --report junit >"$work/junit.xml" 2>"$work/err"
+check "junit: exit status" 1 $?
+read_junit() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+from junitparser import JUnitXml
+for suite in JUnitXml.fromfile(sys.argv[1]):
+    failed = [case for case in suite if not case.is_passed]
+    print(suite.name, suite.tests, suite.failures, len(list(suite)))
+    print(failed[0].name, "|", failed[0].result[0].message, "|", failed[0].result[0].text)
+PY
+}
+check "junit: the suite, its cases and the first failure" \
+    "$work/soak&1 32 11 32|$work/soak&1:55 ppi read c | ppi read c gave 0x1F, expected 0x11 | 10 of 10 runs failed; the first, run 1: ppi read c gave 0x1F, expected 0x11" \
+    "$(read_junit "$work/junit.xml" 2>&1 | paste -sd '|')"
+check "junit: the summary on stderr" "$work/soak&1: 320 checks, 110 failed (first at line 55)" "$(tail -n 1 "$work/err")"
+
 # With an intermittent contact: the failures a single run misses, the same
 # count for the same seed.
 { echo "repeat 1000"; cat "$procedures/loopback-ppi"; echo "end"; } >"$work/soak1000"

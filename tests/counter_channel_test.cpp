@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "board/counter_channel.h"
 #include "tests/support/port_recorder.h"
 
@@ -102,6 +104,56 @@ TEST_F(CounterChannelTest, GoingOutOfScopeLeavesTheChannelAlone)
     ports.expectWrite(0x30B, 0x76);
     {
         CounterChannel counter(1, 3);
+    }
+}
+
+// Read-back needs no object, so it writes no mode word: the status alone,
+// or the status and then the count as the status's access bits say.
+TEST_F(CounterChannelTest, ReadBackReadsTheCountAsTheStatusSays)
+{
+    struct Case {
+        const char* name;
+        std::int32_t channel;
+        std::uint8_t status;
+        std::vector<std::uint8_t> countBytes;
+        std::uint16_t count;
+    } const cases[] = {
+        {"LSB then MSB, mode 2", 0, 0x34, {0x34, 0x12}, 0x1234},
+        {"LSB only", 1, 0x50, {0x99}, 0x0099},
+        {"MSB only, OUT high, null count", 2, 0xE0, {0x07}, 0x0700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto port = static_cast<std::uint16_t>(0x308 + c.channel);
+        ports.expectWrite(0x30B, 0xC0 | (2 << c.channel));
+        ports.expectRead(port, c.status);
+        for (std::uint8_t byte : c.countBytes) {
+            ports.expectRead(port, byte);
+        }
+        const CounterReadBack got = CounterChannel::readBack(c.channel);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.count, c.count);
+        ports.expectWrite(0x30B, 0xE0 | (2 << c.channel));
+        ports.expectRead(port, c.status);
+        EXPECT_EQ(CounterChannel::readStatus(c.channel), c.status);
+        ports.verify();
+    }
+}
+
+TEST(CounterStatusTest, FieldsOfTheStatusByte)
+{
+    struct Case {
+        std::uint8_t status;
+        std::int32_t access, mode;
+    } const cases[] = {
+        {0x34, counterWord::accessLowThenHigh, 2}, {0x1A, counterWord::accessLowOnly, 5},
+        {0xAC, counterWord::accessHighOnly, 2},  // mode 6 is 2
+        {0xFF, counterWord::accessLowThenHigh, 3},  // mode 7 is 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status 0x" << std::hex << int{c.status});
+        EXPECT_EQ(counterStatus::access(c.status), c.access);
+        EXPECT_EQ(counterStatus::mode(c.status), c.mode);
     }
 }
 

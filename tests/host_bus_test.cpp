@@ -98,12 +98,16 @@ TEST_F(HostBusTest, EveryDriverReachesABoardAtAnotherBase)
                             + std::string(countLines));
 }
 
+// Only a mode word (bit 7 set) begins a pass: bit set/reset words to the
+// same register, port C line 7 set and line 0 cleared, do not.
 TEST_F(HostBusTest, PassLimitStopsBeforeTheNextModeWord)
 {
     bus.setPassLimit(2);
     for (int pass = 0; pass < 2; ++pass) {
         writePortByte(0x307, 0x90);
         writePortByte(0x305, readPortByte(0x304));
+        writePortByte(0x307, 0x0F);
+        writePortByte(0x307, 0x00);
     }
     try {
         writePortByte(0x307, 0x90);
@@ -112,7 +116,7 @@ TEST_F(HostBusTest, PassLimitStopsBeforeTheNextModeWord)
         EXPECT_EQ(ended.exitCode, 0);
     }
     EXPECT_EQ(bus.passesBegun(), 2u);
-    const std::string pass = "W 0x307 0x90\nR 0x304 0xFF\nW 0x305 0xFF\n";
+    const std::string pass = "W 0x307 0x90\nR 0x304 0xFF\nW 0x305 0xFF\nW 0x307 0x0F\nW 0x307 0x00\n";
     EXPECT_EQ(traced(), pass + pass);
 }
 

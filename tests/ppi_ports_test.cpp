@@ -35,10 +35,10 @@ TEST_F(PpiPortsTest, ReadsAndWritesByIndexWithoutRangeCheck)
     ports.expectRead(0x304, 0xFF);
     ports.expectRead(0x306, 0x00);
     ports.expectWrite(0x307, 0x12);  // index 3 is the control register
-    PpiPorts ppi(1, 0, 0);
-    ppi.write(1, 0xA5);
-    EXPECT_EQ(ppi.read(0), 0xFF);
-    EXPECT_EQ(ppi.read(2), 0x00);
+    PpiPorts ppi(PpiPorts::input, PpiPorts::output, PpiPorts::output);
+    ppi.write(PpiPorts::portB, 0xA5);
+    EXPECT_EQ(ppi.read(PpiPorts::portA), 0xFF);
+    EXPECT_EQ(ppi.read(PpiPorts::portC), 0x00);
     ppi.write(3, 0x12);
 }
 
@@ -48,6 +48,27 @@ TEST_F(PpiPortsTest, DestructionTouchesNothingAndEachConstructionRewritesTheWord
     ports.expectWrite(0x307, 0x90);
     { PpiPorts first(1, 0, 0); }
     { PpiPorts second(1, 0, 0); }
+}
+
+// Port C's lines by the bit set/reset word, bit 7 clear: the line in bits
+// 3-1 and the level in bit 0.
+TEST_F(PpiPortsTest, PortCLineByTheBitSetResetWord)
+{
+    struct Case {
+        std::int32_t line;
+        bool high;
+        std::uint8_t word;
+    } const cases[] = {{0, true, 0x01}, {0, false, 0x00}, {5, true, 0x0B}, {7, true, 0x0F}, {7, false, 0x0E}};
+    ports.expectWrite(0x307, 0x89);
+    PpiPorts ppi(PpiPorts::output, PpiPorts::output, PpiPorts::input);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << (c.high ? " high" : " low"));
+        EXPECT_FALSE(isModeWord(c.word));
+        ports.expectWrite(0x307, c.word);
+        ppi.writePortCLine(c.line, c.high);
+        ports.verify();
+    }
+    EXPECT_TRUE(isModeWord(modeWord(0, 0, 0)));
 }
 
 }  // namespace

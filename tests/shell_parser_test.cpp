@@ -5,7 +5,16 @@
 #include <string>
 
 #include "platform/board_offset.h"
+#include "platform/runtime.h"
 #include "programs/board-shell/shell_parser.h"
+
+// The table names each command's action, so the engine is linked whole; the
+// port operations are the recorder's, which fails any access, and a wait
+// fails too: parsing touches nothing.
+void waitMicroseconds(std::uint64_t)
+{
+    ADD_FAILURE() << "the parser waited";
+}
 
 namespace {
 

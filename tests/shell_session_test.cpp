@@ -395,6 +395,48 @@ TEST_F(ShellScriptTest, TapAndVerboseReports)
                          "t.bsh: 2 checks, 1 failed (first at line 3)\n");
 }
 
+// In a soak each TAP test point names its run, and a failure is told once,
+// in the diagnostics: nothing on stderr. JUnit: one document alone on
+// standard output, a case per check line with the runs of a soak folded in
+// and its first failure; the rest goes to stderr.
+TEST_F(ShellScriptTest, SoakRunsInTapAndJUnit)
+{
+    const std::string script = "repeat 2\ndio read == 1\nend\nin 0x300 in 0..0x10\n";
+    const std::vector<Access> reads = {{'r', 0x300, 0x01}, {'r', 0x300, 0x03}, {'r', 0x300, 0x3C}};
+    expect(reads);
+    ShellOptions tap;
+    tap.tap = true;
+    tap.keepGoing = true;
+    EXPECT_EQ(run(script, tap), scriptFailed);
+    EXPECT_EQ(out.str(),
+              "# 0x01 00000001\nok 1 - t.bsh:2 dio read (run 1)\n# 0x03 00000011\nnot ok 2 - t.bsh:2 dio read (run 2)\n"
+              "  ---\n  got: 0x03\n  expected: 0x01\n  ...\n# 0x3C 00111100\nnot ok 3 - t.bsh:4 in 0x300\n"
+              "  ---\n  got: 0x3C\n  expected: 0x00..0x10\n  ...\n# line 2: 2 runs, 1 failed\n# line 4: 1 run, 1 failed\n"
+              "# t.bsh: 3 checks, 2 failed (first at line 2)\n1..3\n");
+    EXPECT_EQ(err.str(), "");
+
+    out.str("");
+    expect(reads);
+    ShellOptions junit;
+    junit.junit = true;
+    junit.keepGoing = true;
+    EXPECT_EQ(run("print <&>\n" + script, junit), scriptFailed);
+    EXPECT_EQ(out.str(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuites name=\"board-shell\" tests=\"2\" failures=\"2\" errors=\"0\" skipped=\"0\">\n"
+              "  <testsuite name=\"t.bsh\" tests=\"2\" failures=\"2\" errors=\"0\" skipped=\"0\">\n"
+              "    <testcase classname=\"t.bsh\" name=\"t.bsh:3 dio read\">\n"
+              "      <failure type=\"expectation\" message=\"dio read gave 0x03, expected 0x01\">1 of 2 runs failed; "
+              "the first, run 2: dio read gave 0x03, expected 0x01</failure>\n    </testcase>\n"
+              "    <testcase classname=\"t.bsh\" name=\"t.bsh:5 in 0x300\">\n"
+              "      <failure type=\"expectation\" message=\"in 0x300 gave 0x3C, expected 0x00..0x10\">"
+              "in 0x300 gave 0x3C, expected 0x00..0x10</failure>\n    </testcase>\n"
+              "  </testsuite>\n</testsuites>\n");
+    EXPECT_EQ(err.str(), "<&>\n0x01 00000001\n0x03 00000011\nt.bsh:3: dio read gave 0x03, expected 0x01\n0x3C 00111100\n"
+                         "t.bsh:5: in 0x300 gave 0x3C, expected 0x00..0x10\nline 3: 2 runs, 1 failed\n"
+                         "line 5: 1 run, 1 failed\nt.bsh: 3 checks, 2 failed (first at line 3)\n");
+}
+
 TEST_F(ShellScriptTest, QuitEndsTheRunThere)
 {
     expect({{'w', 0x300, 0x01}});

@@ -301,6 +301,41 @@ TEST_F(SimCounterTest, TriggeredModesWaitForGate)
     }
 }
 
+// GATE low from before the mode set: a count written in modes 0, 2, 3 and 4
+// is still loaded at the next CLK pulse (null count clears) and then held,
+// since GATE only enables counting; modes 1 and 5 take it only at the pulse
+// after a trigger, so null count stays. OUT: low in mode 0 until the
+// terminal count, high in every other mode (GATE low holds 2 and 3 high).
+TEST_F(SimCounterTest, GateLowLoadsButDoesNotCount)
+{
+    struct Case {
+        int mode;
+        std::uint8_t status;  // OUT, null count, then the mode word's bits 5-0
+        std::uint16_t count;  // latched after the pulses
+    } const cases[] = {
+        {0, 0x00 | 0x30 | (0 << 1), 50000}, {1, 0xC0 | 0x30 | (1 << 1), 0},
+        {2, 0x80 | 0x30 | (2 << 1), 50000}, {3, 0x80 | 0x30 | (3 << 1), 50000},
+        {4, 0x80 | 0x30 | (4 << 1), 50000}, {5, 0xC0 | 0x30 | (5 << 1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        powerUpSimBoard();
+        board.setCounterGate(2, false);
+        program(2, c.mode, 50000);
+        board.idle(1000);
+        EXPECT_EQ(readBackStatus(2), c.status);
+        EXPECT_EQ(latchedCount(2), c.count);
+        // The rise lets 0 and 4 count on from the loaded count; in 1, 2, 3
+        // and 5 it is a trigger that (re)loads it at the next pulse.
+        const std::uint64_t rise = board.counterClocks();
+        board.setCounterGate(2, true);
+        idleUntil(rise + 11);
+        const bool reloads = c.mode != 0 && c.mode != 4;
+        EXPECT_EQ(latchedCount(2), c.mode == 3 ? 50000 - 20 : reloads ? 50000 - 10 : 50000 - 11);
+        EXPECT_EQ(readBackStatus(2) & 0x40, 0);
+    }
+}
+
 // A GATE rise is held until the next CLK pulse samples it, so one that comes
 // just before the count is complete still fires once the count is there.
 TEST_F(SimCounterTest, TriggerJustBeforeTheCountFiresAtTheNextPulse)

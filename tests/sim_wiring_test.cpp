@@ -238,8 +238,11 @@ TEST_F(SimWiringTest, FlakyPinRepeatsForItsSeed)
     const std::vector<int> first = wrongReads(7);
     EXPECT_EQ(wrongReads(7), first);
     EXPECT_NE(wrongReads(8), first);
-    EXPECT_GT(first.size(), 120u);
-    EXPECT_LT(first.size(), 300u);
+    // std::mt19937_64 gives the same numbers on every standard library, so
+    // seed 7 at one in 10 fails exactly these reads of the 2000.
+    EXPECT_EQ(first.size(), 214u);
+    ASSERT_GE(first.size(), 5u);
+    EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 5), (std::vector<int>{1, 9, 22, 34, 41}));
 }
 
 // A flaky contact is an input's: a mode word that makes its line an output

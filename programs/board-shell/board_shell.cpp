@@ -81,7 +81,7 @@ int runLines(ShellSession& session)
 }
 
 const char usage[] =
-    "board-shell: [--keep-going] [--verbose] [--report tap] [SCRIPT] (after the host's options; "
+    "board-shell: [--keep-going] [--verbose] [--report tap|junit] [SCRIPT] (after the host's options; "
     "-- before them when no SCRIPT comes first)\n";
 
 // The arguments into `options` and `path`, and the script, when one is
@@ -98,11 +98,13 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
         } else if (std::strcmp(argument, "--verbose") == 0) {
             options.verbose = true;
         } else if (std::strcmp(argument, "--report") == 0) {
-            if (i + 1 >= argc || std::strcmp(argv[i + 1], "tap") != 0) {
-                std::cerr << "board-shell: --report takes tap\n" << usage;
+            const char* const report = i + 1 < argc ? argv[i + 1] : "";
+            options.tap = std::strcmp(report, "tap") == 0;
+            options.junit = std::strcmp(report, "junit") == 0;
+            if (!options.tap && !options.junit) {
+                std::cerr << "board-shell: --report takes tap or junit\n" << usage;
                 return scriptBad;
             }
-            options.tap = true;
             ++i;
         } else if (argument[0] == '-' && argument[1] != '\0') {
             TextLine shown;

@@ -2,9 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-// The shell's language as one table: a row per command form, from which the
-// parser, `help` and completion are all made.
+// The shell's language as tables: a row per command form (its words, what
+// it reads, what it does, its help), and a row per kind of argument (its
+// name in messages, its range, where it goes in the command). The parser,
+// the "missing X (range)" messages, help and completion are all made from
+// them.
+
+struct Command;
+class ShellSession;
 
 enum class Verb : std::uint8_t {
     nothing,  // a blank line or a comment
@@ -37,19 +44,90 @@ enum class Verb : std::uint8_t {
     quit,
 };
 
-// A pattern's words: keywords in lower case, each argument an upper-case
-// slot named after what it takes.
+// What a reading command gives, and so how it is printed and how wide an
+// expected value may be. Not a reading: the command may not be checked.
+enum class Reading : std::uint8_t {
+    none,
+    level,  // 0 or 1
+    byte,   // two hex digits and eight bits
+    count,  // four hex digits
+};
+
+// The values a number may take, and how a message says them.
+struct Range {
+    std::uint32_t low;
+    std::uint32_t high;
+    const char* text;
+};
+
+// The kinds of argument a pattern holds.
+enum class Slot : std::uint8_t {
+    none,  // no more words: the pattern has ended
+    value,
+    count,
+    times,
+    line,
+    channel,
+    mode,
+    address,
+    port,
+    directionA,
+    directionB,
+    directionC,
+    time,
+    text,
+    topic,
+};
+
+// How a slot's word is read.
+enum class SlotReading : std::uint8_t {
+    number,  // within the slot's range
+    choice,  // one of the slot's words, stored as its index
+    time,    // a duration, its unit possibly a word of its own
+    text,    // the rest of the line, as typed
+    topic,   // a help group, or a command word that names one
+};
+
+struct SlotKind {
+    Slot slot;
+    const char* name;   // in messages: "missing line (0-7)"
+    const char* usage;  // in help: "dio set N"
+    SlotReading reading;
+    Range range;                 // number: its values; choice: its word count
+    const char* const* choices;  // choice: the words, in index order
+    void (*store)(Command& command, std::uint32_t value);
+};
+
+// A word of a pattern: a keyword typed as it is, or a slot.
+struct PatternWord {
+    const char* keyword = nullptr;
+    Slot slot = Slot::none;
+
+    constexpr PatternWord() = default;
+    constexpr PatternWord(const char* word) : keyword(word) {}
+    constexpr PatternWord(Slot kind) : slot(kind) {}
+
+    bool ends() const { return keyword == nullptr && slot == Slot::none; }
+};
+
+// "ppi mode A B C" is the longest pattern.
+inline constexpr std::size_t maxPatternWords = 5;
+
+// A reading's value, or 0 for a command that is not one.
+using CommandRun = std::uint32_t (*)(ShellSession& session, const Command& command);
+
 struct CommandForm {
     Verb verb;
-    const char* group;    // the help group
-    const char* pattern;  // "ctr CHANNEL mode MODE"
-    const char* usage;    // as help shows it: "ctr N mode M"
-    const char* does;     // one line of help
+    const char* group;  // the help group
+    PatternWord pattern[maxPatternWords];
+    Reading reading;
+    CommandRun run;
+    const char* does;  // one line of help
 };
 
 struct CommandGroup {
     const char* name;
-    const char* title;  // one line in the overview
+    const char* title;  // before its command words in the overview; may be empty
     const char* notes;  // after the group's commands in `help GROUP`; lines end in '\n'
 };
 
@@ -61,6 +139,28 @@ extern const std::size_t commandFormCount;
 extern const CommandGroup commandGroups[];
 extern const std::size_t commandGroupCount;
 
+const SlotKind& slotKind(Slot slot);
+
+// A form's word at `position`, or an ended part past its pattern.
+inline const PatternWord& wordAt(const CommandForm& form, std::size_t position)
+{
+    static constexpr PatternWord ended{};
+    return position < maxPatternWords ? form.pattern[position] : ended;
+}
+
+// The words a form's group is reached by: the first keyword that is not the
+// group's own name ("write" in dio write V, "mode" in ctr N mode M).
+const char* commandWord(const CommandForm& form);
+
 // The group a word names: a group's name or a command's first word. Null
 // when none.
-const CommandGroup* groupNamed(const char* word, std::size_t length);
+const CommandGroup* groupNamed(std::string_view word);
+
+// "a, b or c": `count` items given by `item(i)`, onto `out`.
+template <typename Out, typename Item>
+void appendList(Out& out, std::size_t count, Item item)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        out.append(item(i)).append(i + 2 < count ? ", " : i + 2 == count ? " or " : "");
+    }
+}

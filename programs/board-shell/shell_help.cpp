@@ -29,26 +29,45 @@ void padded(std::ostream& out, const char* text, std::size_t width)
 
 }  // namespace
 
+// "  dio     digital register 0x300: write set clear toggle outputs read input"
 void ShellSession::printHelp(const Command& command)
 {
     std::ostream& out = out_;
     if (command.text == nullptr) {
         out << overviewHead;
         for (std::size_t g = 0; g < commandGroupCount; ++g) {
+            const CommandGroup& group = commandGroups[g];
             out << "  ";
-            padded(out, commandGroups[g].name, nameColumn);
-            out << commandGroups[g].title << '\n';
+            padded(out, group.name, nameColumn);
+            out << group.title << (group.title[0] != '\0' ? ":" : "");
+            const char* shown = "";
+            for (std::size_t f = 0; f < commandFormCount; ++f) {
+                const char* const word = commandWord(commandForms[f]);
+                if (std::strcmp(commandForms[f].group, group.name) == 0 && std::strcmp(word, shown) != 0) {
+                    out << (shown[0] != '\0' || group.title[0] != '\0' ? " " : "") << word;
+                    shown = word;
+                }
+            }
+            out << '\n';
         }
         out << overviewTail;
         return;
     }
-    const CommandGroup* group = groupNamed(command.text, command.textLength);
+    const CommandGroup* group = groupNamed(std::string_view(command.text, command.textLength));
     for (std::size_t f = 0; f < commandFormCount; ++f) {
-        if (std::strcmp(commandForms[f].group, group->name) == 0) {
-            out << "  ";
-            padded(out, commandForms[f].usage, usageColumn);
-            out << ' ' << commandForms[f].does << '\n';
+        const CommandForm& form = commandForms[f];
+        if (std::strcmp(form.group, group->name) != 0) {
+            continue;
         }
+        // The usage, "ctr N mode M", made from the pattern.
+        TextLine usage;
+        for (std::size_t p = 0; p < maxPatternWords && !form.pattern[p].ends(); ++p) {
+            const PatternWord& part = form.pattern[p];
+            usage.append(p == 0 ? "" : " ").append(part.keyword != nullptr ? part.keyword : slotKind(part.slot).usage);
+        }
+        out << "  ";
+        padded(out, usage.text(), usageColumn);
+        out << ' ' << form.does << '\n';
     }
     out << group->notes;
 }

@@ -9,17 +9,6 @@
 // One line of the shell's language parsed into a command, or refused with one
 // line naming the word that is wrong. Parsing touches nothing.
 
-// What a reading command gives, and so how it is printed and how wide an
-// expected value may be.
-enum class Reading : std::uint8_t {
-    none,
-    level,  // 0 or 1
-    byte,   // two hex digits and eight bits
-    count,  // four hex digits
-};
-
-Reading readingOf(Verb verb);
-
 // `== V` is a range of one value.
 struct Expectation {
     bool present = false;
@@ -29,6 +18,7 @@ struct Expectation {
 
 struct Command {
     Verb verb = Verb::nothing;
+    const CommandForm* form = nullptr;  // the table's row; null for nothing
     std::uint32_t value = 0;    // dio write, ppi write, ctr load, out, repeat
     std::uint16_t address = 0;  // in, out: within the board's 0x300-0x30B
     std::uint8_t line = 0;      // dio set/clear/toggle/input, ppi bit: 0-7
@@ -43,6 +33,8 @@ struct Command {
     Expectation expectation;
     // The command's words as typed, without the expectation, for messages.
     TextLine words;
+
+    Reading reading() const { return form == nullptr ? Reading::none : form->reading; }
 };
 
 // A number is decimal or hex after 0x, at most 32 bits. `#` at the start of a

@@ -1,5 +1,7 @@
 #include "programs/board-shell/shell_script.h"
 
+#include <algorithm>
+
 namespace {
 
 // `repeat` inside `repeat` this deep at most.
@@ -76,6 +78,15 @@ void countSoak(std::uint32_t line, bool failed)
     }
     ++soak[low].runs;
     soak[low].failed += failed ? 1 : 0;
+}
+
+// The run of a check in a soak about to start: 1 + its runs so far.
+std::uint64_t nextRun(std::uint32_t line)
+{
+    const SoakCount* const end = soak + soakLines;
+    const SoakCount* const found =
+        std::lower_bound(static_cast<const SoakCount*>(soak), end, line, [](const SoakCount& count, std::uint32_t l) { return count.line < l; });
+    return found != end && found->line == line ? found->runs + 1 : 1;
 }
 
 // a * b, or false when it passes `limit`.
@@ -247,7 +258,8 @@ int runScript(ShellSession& session, const char* file, const char* text, std::si
             }
             continue;
         }
-        const Outcome outcome = session.execute(command, CommandPlace{file, line.number});
+        const Outcome outcome =
+            session.execute(command, CommandPlace{file, line.number, depth > 0 ? nextRun(line.number) : 0});
         if (command.expectation.present && outcome != Outcome::refused) {
             countSoak(line.number, outcome == Outcome::expectationFailed);
         }
@@ -269,7 +281,7 @@ int runScript(ShellSession& session, const char* file, const char* text, std::si
             TextLine summary;
             summary.append("line ").appendDecimal(soak[i].line).append(": ").appendDecimal(soak[i].runs);
             summary.append(soak[i].runs == 1 ? " run, " : " runs, ").appendDecimal(soak[i].failed).append(" failed");
-            session.result(summary.text());
+            session.printResultLine(summary.text());
         }
     }
     session.printSummary(file);

@@ -12,33 +12,14 @@ std::uint8_t outputBit(std::uint8_t line)
     return static_cast<std::uint8_t>(line + 1);
 }
 
-// The 8255's bit set/reset word: bit 7 clear, the line in bits 3-1, set in
-// bit 0.
-std::uint8_t bitSetResetWord(std::uint8_t line, bool set)
-{
-    return static_cast<std::uint8_t>((line << 1) | (set ? 1 : 0));
-}
-
-// The 8254's status byte, as read-back latches it.
-namespace status {
-constexpr std::uint8_t out = 1 << 7;
-constexpr std::uint8_t nullCount = 1 << 6;
-constexpr int accessShift = 4;
-constexpr int modeShift = 1;
-constexpr std::uint8_t bcd = 1 << 0;
-}  // namespace status
-
 void appendStatusWords(TextLine& text, std::uint8_t byte)
 {
-    text.append((byte & status::out) != 0 ? "OUT high" : "OUT low");
-    text.append((byte & status::nullCount) != 0 ? ", null count (new count not yet loaded)" : ", count loaded");
+    text.append((byte & counterStatus::out) != 0 ? "OUT high" : "OUT low");
+    text.append((byte & counterStatus::nullCount) != 0 ? ", null count (new count not yet loaded)" : ", count loaded");
     static constexpr const char* accesses[] = {"latch", "LSB only", "MSB only", "LSB then MSB"};
-    text.append(", ").append(accesses[(byte >> status::accessShift) & 3]);
-    int mode = (byte >> status::modeShift) & 7;
-    // Modes 6 and 7 are modes 2 and 3 again.
-    mode = mode >= 6 ? mode - 4 : mode;
-    text.append(", mode ").appendDecimal(static_cast<std::uint64_t>(mode));
-    text.append((byte & status::bcd) != 0 ? ", BCD" : ", binary");
+    text.append(", ").append(accesses[counterStatus::access(byte) >> counterStatus::accessShift]);
+    text.append(", mode ").appendDecimal(static_cast<std::uint64_t>(counterStatus::mode(byte)));
+    text.append((byte & counterStatus::bcd) != 0 ? ", BCD" : ", binary");
 }
 
 void appendValue(TextLine& text, Reading reading, std::uint32_t value)
@@ -73,7 +54,7 @@ void appendPlace(TextLine& text, const CommandPlace& place)
 
 }  // namespace
 
-void ShellSession::result(const char* text)
+void ShellSession::printResultLine(const char* text)
 {
     if (options_.tap) {
         out_ << "# ";
@@ -93,6 +74,7 @@ void ShellSession::printPlace(std::ostream& to, const CommandPlace& place)
 
 void ShellSession::printSummary(const char* name, const char* cut)
 {
+    suiteName_ = name;
     TextLine text;
     text.appendEscaped(name).append(": ").appendDecimal(tally_.checks).append(tally_.checks == 1 ? " check, " : " checks, ");
     if (tally_.failed == 0) {
@@ -107,7 +89,7 @@ void ShellSession::printSummary(const char* name, const char* cut)
         text.append("; ").appendDecimal(tally_.refused).append(tally_.refused == 1 ? " line refused" : " lines refused");
     }
     if (cut == nullptr) {
-        result(text.text());
+        printResultLine(text.text());
         return;
     }
     TextLine rest;
@@ -117,6 +99,14 @@ void ShellSession::printSummary(const char* name, const char* cut)
 
 void ShellSession::finishReport(const char* cut)
 {
+    if (options_.junit) {
+        // A CI server reads a run cut short as failed, not as the checks
+        // that happened to run.
+        if (cut != nullptr) {
+            junit_.addRun("cut short, the rest did not run", 0, cut);
+        }
+        junit_.write(report_, suiteName_ != nullptr ? suiteName_ : "session");
+    }
     if (options_.tap) {
         TextLine plan;
         plan.append("1..").appendDecimal(tally_.checks);
@@ -173,7 +163,7 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
         err_ << command.words.text() << ": the waits would add up to more than 292 years, past what the clock holds\n";
         return Outcome::refused;
     }
-    const Reading reading = readingOf(command.verb);
+    const Reading reading = command.reading();
     if (options_.verbose && (command.verb != Verb::nothing)) {
         TextLine echo;
         if (place.file != nullptr) {
@@ -182,16 +172,16 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
         }
         echo.append(command.words.text());
         if (reading == Reading::none) {
-            result(echo.text());
+            printResultLine(echo.text());
         } else {
             out_ << (options_.tap ? "# " : "") << echo.text() << "  -> ";
         }
     }
+    const CommandRun run = command.form == nullptr ? nullptr : command.form->run;
+    const std::uint32_t value = run == nullptr ? 0 : run(*this, command);
     if (reading == Reading::none) {
-        runAction(command);
         return command.verb == Verb::quit ? Outcome::quit : Outcome::done;
     }
-    const std::uint32_t value = runReading(command);
     const Expectation& expected = command.expectation;
     const bool held = !expected.present || (value >= expected.low && value <= expected.high);
     printReading(command, value, held);
@@ -199,15 +189,41 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
         return Outcome::done;
     }
     ++tally_.checks;
-    if (options_.tap) {
-        TextLine line;
-        line.append(held ? "ok " : "not ok ").appendDecimal(tally_.checks).append(" - ");
-        if (place.file != nullptr) {
-            appendPlace(line, place);
-            line.append(' ');
+    // The check's name: where it is and what it reads, and in a soak which run.
+    TextLine name;
+    if (place.file != nullptr) {
+        appendPlace(name, place);
+        name.append(' ');
+    }
+    name.append(command.words.text());
+    if (place.run != 0) {
+        name.append(" (run ").appendDecimal(place.run).append(')');
+    }
+    TextLine failure;
+    if (!held) {
+        ++tally_.failed;
+        if (tally_.firstFailedLine == 0) {
+            tally_.firstFailedLine = place.line;
         }
-        line.append(command.words.text());
-        out_ << line.text() << '\n';
+        failure.append(command.words.text()).append(" gave ");
+        appendValue(failure, reading, value);
+        failure.append(", expected ");
+        appendExpected(failure, reading, expected);
+    }
+    if (options_.junit) {
+        TextLine caseName;
+        if (place.file != nullptr) {
+            appendPlace(caseName, place);
+            caseName.append(' ');
+        }
+        caseName.append(command.words.text());
+        junit_.addRun(caseName.text(), place.file != nullptr ? place.line : 0, held ? nullptr : failure.text());
+    }
+    if (options_.tap) {
+        // A failure is told once, in the test point's diagnostics.
+        TextLine point;
+        point.append(held ? "ok " : "not ok ").appendDecimal(tally_.checks).append(" - ").append(name.text());
+        out_ << point.text() << '\n';
         if (!held) {
             TextLine got;
             got.append("  got: ");
@@ -217,164 +233,201 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
             appendExpected(want, reading, expected);
             out_ << "  ---\n" << got.text() << '\n' << want.text() << "\n  ...\n";
         }
+    } else if (!held) {
+        printPlace(err_, place);
+        err_ << failure.text() << '\n';
     }
-    if (held) {
-        return Outcome::done;
-    }
-    ++tally_.failed;
-    if (tally_.firstFailedLine == 0) {
-        tally_.firstFailedLine = place.line;
-    }
-    TextLine failure;
-    failure.append(command.words.text()).append(" gave ");
-    appendValue(failure, reading, value);
-    failure.append(", expected ");
-    appendExpected(failure, reading, expected);
-    printPlace(err_, place);
-    err_ << failure.text() << '\n';
-    return Outcome::expectationFailed;
+    return held ? Outcome::done : Outcome::expectationFailed;
 }
 
-// The 8254's read-back: the status, then (withCount) the count, latched at
-// one moment, whatever the channel's mode and access.
-std::uint32_t ShellSession::readBack(std::uint8_t channel, bool withCount)
-{
-    using namespace counterWord;
-    const auto word = static_cast<std::uint8_t>(counterWord::readBack | (withCount ? 0 : readBackSkipCount) | readBackChannel(channel));
-    writePortByte(ports::counterControl, word);
-    const std::uint16_t port = static_cast<std::uint16_t>(ports::counterBase + channel);
-    const std::uint8_t statusByte = readPortByte(port);
-    if (!withCount) {
-        return statusByte;
-    }
-    switch ((statusByte >> status::accessShift) & 3) {
-    case 1:
-        return readPortByte(port);
-    case 2:
-        return static_cast<std::uint32_t>(readPortByte(port)) << 8;
-    default: {
-        const std::uint32_t low = readPortByte(port);
-        return low | static_cast<std::uint32_t>(readPortByte(port)) << 8;
-    }
-    }
-}
-
-void ShellSession::note(const Command& command, const char* text)
+void ShellSession::printCommandNote(const Command& command, const char* text)
 {
     TextLine line;
     line.append(command.words.text()).append(": ").append(text);
-    result(line.text());
+    printResultLine(line.text());
 }
 
-std::uint32_t ShellSession::runReading(const Command& command)
+using Actions = ShellSession::Actions;
+
+std::uint32_t Actions::dioWrite(ShellSession& session, const Command& command)
 {
-    switch (command.verb) {
-    case Verb::dioOutputs:
-        return 0xFFu - static_cast<std::uint32_t>(digital_.inverted());
-    case Verb::dioRead:
-        return static_cast<std::uint32_t>(readPortByte(ports::digitalRegister));
-    case Verb::dioInput:
-        return digital_.isInputClear(command.line) ? 0 : 1;
-    case Verb::ppiRead:
-        return static_cast<std::uint32_t>(ppi_.get().read(command.port));
-    case Verb::ctrRead:
-    case Verb::ctrLatch:
-        if (!admission_.counterMade(command.channel)) {
-            if (!options_.verbose) {
-                note(command, "the mode is not known to the shell (no ctr N mode yet): the count by read-back");
-            }
-            return readBack(command.channel, true);
-        }
-        return command.verb == Verb::ctrRead ? counters_[command.channel].get().read()
-                                             : counters_[command.channel].get().readLatched();
-    case Verb::ctrStatus:
-        return readBack(command.channel, false);
-    case Verb::portIn:
-        return static_cast<std::uint32_t>(readPortByte(command.address));
-    default:
-        return 0;
-    }
+    session.digital_ = DigitalPort(static_cast<std::uint8_t>(command.value));
+    return 0;
 }
 
-void ShellSession::runAction(const Command& command)
+std::uint32_t Actions::dioSet(ShellSession& session, const Command& command)
 {
-    const auto value = static_cast<std::uint8_t>(command.value);
-    switch (command.verb) {
-    case Verb::dioWrite:
-        digital_ = DigitalPort(value);
-        break;
-    case Verb::dioSet:
-        digital_.setBit(outputBit(command.line));
-        break;
-    case Verb::dioClear:
-        digital_.clearBit(outputBit(command.line));
-        break;
-    case Verb::dioToggle:
-        digital_.toggleBit(outputBit(command.line));
-        break;
-    case Verb::ppiMode:
-        ppi_.keep(PpiPorts(command.portIn[0], command.portIn[1], command.portIn[2]));
-        for (int i = 0; i < 3; ++i) {
-            ppiIn_[i] = command.portIn[i];
-        }
-        break;
-    case Verb::ppiWrite:
-        ppi_.get().write(command.port, value);
-        if (ppiIn_[command.port]) {
-            note(command, "the port is an input: the write only loads its output latch");
-        }
-        break;
-    case Verb::ppiBitSet:
-    case Verb::ppiBitClear:
-        writePortByte(ports::ppiControl, bitSetResetWord(command.line, command.verb == Verb::ppiBitSet));
-        if (ppiIn_[2]) {
-            note(command, "port C is an input: the bit only loads its output latch");
-        }
-        break;
-    case Verb::ctrMode:
-        counters_[command.channel].keep(CounterChannel(command.channel, command.mode));
-        break;
-    case Verb::ctrLoad:
-        counters_[command.channel].get().load(static_cast<std::uint16_t>(command.value));
-        break;
-    case Verb::ctrMode0:
-        counters_[command.channel].get().selectMode0();
-        break;
-    case Verb::portOut:
-        writePortByte(command.address, value);
-        break;
-    case Verb::wait:
-        waitedNs_ += command.nanoseconds;
-        waitMicroseconds(waitedMicroseconds(command.nanoseconds));
-        break;
-    case Verb::print: {
-        if (options_.tap) {
-            out_ << "# ";
-        }
-        for (std::size_t i = 0; i < command.textLength; ++i) {
-            out_.put(command.text[i]);
-        }
-        out_.put('\n');
-        break;
+    session.digital_.setBit(outputBit(command.line));
+    return 0;
+}
+
+std::uint32_t Actions::dioClear(ShellSession& session, const Command& command)
+{
+    session.digital_.clearBit(outputBit(command.line));
+    return 0;
+}
+
+std::uint32_t Actions::dioToggle(ShellSession& session, const Command& command)
+{
+    session.digital_.toggleBit(outputBit(command.line));
+    return 0;
+}
+
+std::uint32_t Actions::dioOutputs(ShellSession& session, const Command&)
+{
+    return 0xFFu - static_cast<std::uint32_t>(session.digital_.inverted());
+}
+
+std::uint32_t Actions::dioRead(ShellSession&, const Command&)
+{
+    return static_cast<std::uint32_t>(readPortByte(ports::digitalRegister));
+}
+
+std::uint32_t Actions::dioInput(ShellSession& session, const Command& command)
+{
+    return session.digital_.isInputClear(command.line) ? 0 : 1;
+}
+
+std::uint32_t Actions::ppiMode(ShellSession& session, const Command& command)
+{
+    session.ppi_.keep(PpiPorts(command.portIn[0], command.portIn[1], command.portIn[2]));
+    for (int i = 0; i < 3; ++i) {
+        session.ppiIn_[i] = command.portIn[i];
     }
-    case Verb::status: {
-        TextLine text;
-        text.appendDecimal(tally_.checks).append(tally_.checks == 1 ? " check, " : " checks, ");
-        text.appendDecimal(tally_.failed).append(" failed");
-        result(text.text());
-        break;
+    return 0;
+}
+
+std::uint32_t Actions::ppiRead(ShellSession& session, const Command& command)
+{
+    return static_cast<std::uint32_t>(session.ppi_.get().read(command.port));
+}
+
+std::uint32_t Actions::ppiWrite(ShellSession& session, const Command& command)
+{
+    session.ppi_.get().write(command.port, static_cast<std::uint8_t>(command.value));
+    if (session.ppiIn_[command.port]) {
+        session.printCommandNote(command, "the port is an input: the write only loads its output latch");
     }
-    case Verb::help:
-        printHelp(command);
-        break;
-    default:
-        break;
+    return 0;
+}
+
+std::uint32_t Actions::ppiBit(ShellSession& session, const Command& command, bool high)
+{
+    session.ppi_.get().writePortCLine(command.line, high);
+    if (session.ppiIn_[PpiPorts::portC]) {
+        session.printCommandNote(command, "port C is an input: the bit only loads its output latch");
     }
+    return 0;
+}
+
+std::uint32_t Actions::ppiBitSet(ShellSession& session, const Command& command)
+{
+    return ppiBit(session, command, true);
+}
+
+std::uint32_t Actions::ppiBitClear(ShellSession& session, const Command& command)
+{
+    return ppiBit(session, command, false);
+}
+
+std::uint32_t Actions::ctrMode(ShellSession& session, const Command& command)
+{
+    session.counters_[command.channel].keep(CounterChannel(command.channel, command.mode));
+    return 0;
+}
+
+std::uint32_t Actions::ctrLoad(ShellSession& session, const Command& command)
+{
+    session.counters_[command.channel].get().load(static_cast<std::uint16_t>(command.value));
+    return 0;
+}
+
+// Without ctr N mode the shell holds no channel object (making one would
+// reprogram the channel): the count comes by read-back.
+std::uint32_t Actions::countByReadBack(ShellSession& session, const Command& command)
+{
+    if (!session.options_.verbose) {
+        session.printCommandNote(command,
+                                 "the mode is not known to the shell (no ctr N mode yet): the count by read-back");
+    }
+    return CounterChannel::readBack(command.channel).count;
+}
+
+std::uint32_t Actions::ctrRead(ShellSession& session, const Command& command)
+{
+    if (!session.admission_.counterMade(command.channel)) {
+        return countByReadBack(session, command);
+    }
+    return session.counters_[command.channel].get().read();
+}
+
+std::uint32_t Actions::ctrLatch(ShellSession& session, const Command& command)
+{
+    if (!session.admission_.counterMade(command.channel)) {
+        return countByReadBack(session, command);
+    }
+    return session.counters_[command.channel].get().readLatched();
+}
+
+std::uint32_t Actions::ctrMode0(ShellSession& session, const Command& command)
+{
+    session.counters_[command.channel].get().selectMode0();
+    return 0;
+}
+
+std::uint32_t Actions::ctrStatus(ShellSession&, const Command& command)
+{
+    return CounterChannel::readStatus(command.channel);
+}
+
+std::uint32_t Actions::portIn(ShellSession&, const Command& command)
+{
+    return static_cast<std::uint32_t>(readPortByte(command.address));
+}
+
+std::uint32_t Actions::portOut(ShellSession&, const Command& command)
+{
+    writePortByte(command.address, static_cast<std::uint8_t>(command.value));
+    return 0;
+}
+
+std::uint32_t Actions::wait(ShellSession& session, const Command& command)
+{
+    session.waitedNs_ += command.nanoseconds;
+    waitMicroseconds(waitedMicroseconds(command.nanoseconds));
+    return 0;
+}
+
+std::uint32_t Actions::print(ShellSession& session, const Command& command)
+{
+    if (session.options_.tap) {
+        session.out_ << "# ";
+    }
+    for (std::size_t i = 0; i < command.textLength; ++i) {
+        session.out_.put(command.text[i]);
+    }
+    session.out_.put('\n');
+    return 0;
+}
+
+std::uint32_t Actions::status(ShellSession& session, const Command&)
+{
+    TextLine text;
+    text.appendDecimal(session.tally_.checks).append(session.tally_.checks == 1 ? " check, " : " checks, ");
+    text.appendDecimal(session.tally_.failed).append(" failed");
+    session.printResultLine(text.text());
+    return 0;
+}
+
+std::uint32_t Actions::help(ShellSession& session, const Command& command)
+{
+    session.printHelp(command);
+    return 0;
 }
 
 void ShellSession::printReading(const Command& command, std::uint32_t value, bool held)
 {
-    const Reading reading = readingOf(command.verb);
+    const Reading reading = command.reading();
     TextLine text;
     appendValue(text, reading, value);
     if (reading == Reading::byte) {
@@ -400,5 +453,5 @@ void ShellSession::printReading(const Command& command, std::uint32_t value, boo
         out_ << text.text() << '\n';
         return;
     }
-    result(text.text());
+    printResultLine(text.text());
 }

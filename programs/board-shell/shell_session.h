@@ -10,6 +10,7 @@
 #include "board/ppi_ports.h"
 #include "programs/board-shell/command_admission.h"
 #include "programs/board-shell/driver_slot.h"
+#include "programs/board-shell/junit_report.h"
 #include "programs/board-shell/shell_parser.h"
 
 // Where a command came from: a script's file (or standard input) and line,
@@ -17,6 +18,7 @@
 struct CommandPlace {
     const char* file = nullptr;
     std::uint32_t line = 0;
+    std::uint64_t run = 0;  // in a soak (a repeat), the line's run from 1
 };
 
 enum class Outcome : std::uint8_t {
@@ -27,11 +29,14 @@ enum class Outcome : std::uint8_t {
 };
 
 // How results are shown: --verbose echoes each command with its place and
-// result; --report tap writes TAP version 13, the rest as comments.
+// result; --report tap writes TAP version 13, the rest as comments;
+// --report junit writes one JUnit XML document on standard output at the
+// end, and everything else on standard error.
 struct ShellOptions {
     bool keepGoing = false;
     bool verbose = false;
     bool tap = false;
+    bool junit = false;
 };
 
 // The verdict is the shell's own count of the expectations, whatever the
@@ -57,7 +62,7 @@ inline constexpr std::uint64_t longestRunNs = UINT64_MAX / 2;
 class ShellSession {
 public:
     ShellSession(std::ostream& out, std::ostream& err, const ShellOptions& options = {})
-        : out_(out), err_(err), options_(options)
+        : out_(options.junit ? err : out), err_(err), report_(out), options_(options)
     {
     }
 
@@ -77,27 +82,34 @@ public:
     std::ostream& out() { return out_; }
     std::ostream& err() { return err_; }
 
-    // A result line on `out`: a TAP comment under --report tap.
-    void result(const char* text);
+    // A line on `out` that is no check's verdict (a reading, a summary): a
+    // TAP comment under --report tap.
+    void printResultLine(const char* text);
     // "FILE:LINE: " when the place has a file.
     void printPlace(std::ostream& to, const CommandPlace& place);
     // "NAME: 42 checks, 3 failed (first at line 7)" or "..., all passed";
     // for a run cut short, "; cut short, the rest did not run (WHY)" after.
     void printSummary(const char* name, const char* cut = nullptr);
-    // TAP's plan, last: "1..N"; for a run cut short, "Bail out! WHY" after.
+    // TAP's plan, last: "1..N", and for a run cut short "Bail out! WHY"
+    // after; or the JUnit document, named as the summary.
     void finishReport(const char* cut = nullptr);
 
+    // Each command's action, the table's column (command_table.cpp): a
+    // reading's value, 0 for the others.
+    struct Actions;
+
 private:
-    std::uint32_t runReading(const Command& command);
-    void runAction(const Command& command);
     void printReading(const Command& command, std::uint32_t value, bool held);
     void printHelp(const Command& command);
-    void note(const Command& command, const char* text);
-    std::uint32_t readBack(std::uint8_t channel, bool withCount);
+    // "COMMAND: TEXT", a result line that says what the command could not.
+    void printCommandNote(const Command& command, const char* text);
 
     std::ostream& out_;
     std::ostream& err_;
+    std::ostream& report_;  // where the JUnit document goes
     ShellOptions options_;
+    JUnitReport junit_;
+    const char* suiteName_ = nullptr;
     Tally tally_;
     std::uint64_t waitedNs_ = 0;
     CommandAdmission admission_;
@@ -107,4 +119,35 @@ private:
     DriverSlot<PpiPorts> ppi_;
     bool ppiIn_[3] = {};
     DriverSlot<CounterChannel> counters_[3];
+};
+
+struct ShellSession::Actions {
+    static std::uint32_t dioWrite(ShellSession& session, const Command& command);
+    static std::uint32_t dioSet(ShellSession& session, const Command& command);
+    static std::uint32_t dioClear(ShellSession& session, const Command& command);
+    static std::uint32_t dioToggle(ShellSession& session, const Command& command);
+    static std::uint32_t dioOutputs(ShellSession& session, const Command& command);
+    static std::uint32_t dioRead(ShellSession& session, const Command& command);
+    static std::uint32_t dioInput(ShellSession& session, const Command& command);
+    static std::uint32_t ppiMode(ShellSession& session, const Command& command);
+    static std::uint32_t ppiRead(ShellSession& session, const Command& command);
+    static std::uint32_t ppiWrite(ShellSession& session, const Command& command);
+    static std::uint32_t ppiBitSet(ShellSession& session, const Command& command);
+    static std::uint32_t ppiBitClear(ShellSession& session, const Command& command);
+    static std::uint32_t ctrMode(ShellSession& session, const Command& command);
+    static std::uint32_t ctrLoad(ShellSession& session, const Command& command);
+    static std::uint32_t ctrRead(ShellSession& session, const Command& command);
+    static std::uint32_t ctrLatch(ShellSession& session, const Command& command);
+    static std::uint32_t ctrMode0(ShellSession& session, const Command& command);
+    static std::uint32_t ctrStatus(ShellSession& session, const Command& command);
+    static std::uint32_t portIn(ShellSession& session, const Command& command);
+    static std::uint32_t portOut(ShellSession& session, const Command& command);
+    static std::uint32_t wait(ShellSession& session, const Command& command);
+    static std::uint32_t print(ShellSession& session, const Command& command);
+    static std::uint32_t status(ShellSession& session, const Command& command);
+    static std::uint32_t help(ShellSession& session, const Command& command);
+
+private:
+    static std::uint32_t countByReadBack(ShellSession& session, const Command& command);
+    static std::uint32_t ppiBit(ShellSession& session, const Command& command, bool high);
 };

@@ -8,10 +8,10 @@
 
 void echoPass()
 {
-    PpiPorts ppi(1, 0, 0);
-    const auto echoByte = static_cast<std::uint8_t>(ppi.read(0));
+    PpiPorts ppi(PpiPorts::input, PpiPorts::output, PpiPorts::output);
+    const auto echoByte = static_cast<std::uint8_t>(ppi.read(PpiPorts::portA));
     std::cout << static_cast<char>(echoByte);
-    ppi.write(1, echoByte);
+    ppi.write(PpiPorts::portB, echoByte);
 }
 
 // The program's entry: clears the screen, prints the banner and runs echo

@@ -1,6 +1,7 @@
 #include "platform/linux/board_choice/host_bus.h"
 
 #include "board/ports.h"
+#include "board/ppi_ports.h"
 #include "platform/board_offset.h"
 #include "platform/linux/host_clock/host_clock.h"
 #include "platform/linux/output_files/trace_writer.h"
@@ -52,8 +53,10 @@ void HostBus::beforeAccess(bool passBoundary)
 
 void HostBus::write(std::uint16_t address, std::int32_t value)
 {
-    beforeAccess(address == ports::ppiControl);
-    if (address == ports::ppiControl) {
+    // A pass begins with the mode word; a bit set/reset word is not one.
+    const bool passBegins = address == ports::ppiControl && isModeWord(value);
+    beforeAccess(passBegins);
+    if (passBegins) {
         if (passesBegun_ == passLimit_) {
             throw RunEnded{0};
         }

@@ -12,6 +12,15 @@ public:
     void add(int pin, std::uint32_t oneIn, std::uint64_t seed);
     bool empty() const { return pins_.empty(); }
 
+    // Each flaky pin's number, in the order they were added.
+    template <class Visit>
+    void forEachPin(Visit visit) const
+    {
+        for (const FlakyPin& flaky : pins_) {
+            visit(flaky.pin);
+        }
+    }
+
     // A byte read from eight pins, the first numbered `firstPin`, with the
     // bits of `inputMask` read from outside: each flaky one may turn.
     std::uint8_t read(std::uint8_t value, int firstPin, std::uint8_t inputMask);

@@ -426,7 +426,7 @@ end_of "$run"
 check "SIGTERM amid TAP: exit status" 143 $?
 tr -d '\r' <"$work/tap" >"$work/tap-lines"
 check "SIGTERM amid TAP: every line whole, each one the run writes" "" \
-    "$(grep -nvE '^(TAP version 13|ok [0-9]+ - [^ ]*endless:2 dio read|# 0xFF 11111111)$' "$work/tap-lines" | head -n -3)"
+    "$(grep -nvE '^(TAP version 13|ok [0-9]+ - [^ ]*endless:2 dio read \(run [0-9]+\)|# 0xFF 11111111)$' "$work/tap-lines" | head -n -3)"
 tests=$(grep -c '^ok ' "$work/tap-lines")
 check "SIGTERM amid TAP: ends in the account, the plan and Bail out!" \
     "# $work/endless: $tests checks, all passed; cut short, the rest did not run (stopped by SIGTERM)|1..$tests|Bail out! stopped by SIGTERM" \

@@ -118,10 +118,10 @@ many-words)
     image=$IMAGE_DIR/key-report.elf boot "${words}base=0x280" -vga none -serial "file:$work/serial"
     if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
         stop_qemu
-        expected="argc 41"
+        expected="key-report: the board at 0x280|argc 41"
         for ((i = 1; i <= 40; ++i)); do expected+=$(printf "|arg %d 'arg%03d'" "$i" "$i"); done
         check "every word whole, base= taken out" "$expected|ready" \
-            "$(tr -d '\r' <"$work/serial" | head -n 42 | paste -sd '|')"
+            "$(tr -d '\r' <"$work/serial" | head -n 43 | paste -sd '|')"
     fi
     ;;
 arguments)

@@ -40,8 +40,11 @@ check "Linux stdio-mix exit status" 0 $?
 run_qemu --image "$IMAGE_DIR/stdio-mix.elf" --append mixed --no-display --serial "$work/serial" --until halt \
     --timeout 300
 check "run-qemu.sh exit status (stdio-mix)" 0 $?
+# Its last line has no line feed: the bare PC's status line begins one.
+line_end=
+[ "$(tail -c 1 "$work/linux-mix.out")" = "" ] || line_end="0d 0a "
 check "stdio-mix: C's and C++'s lines, the same bytes on both" \
-    "$(hex "$work/linux-mix.out") $(printf 'stdio-mix: exit status 0\r\n' | hex)" "$(hex "$work/serial")"
+    "$(hex "$work/linux-mix.out") $line_end$(printf 'stdio-mix: exit status 0\r\n' | hex)" "$(hex "$work/serial")"
 
 bare "/data/sample.txt write"
 check "writing on the medium is refused" "write: Read-only file system"$'\r' "$(grep -a '^write:' "$work/serial")"

@@ -11,6 +11,14 @@ class FlakyPins {
 public:
     void add(int pin, std::uint32_t oneIn, std::uint64_t seed);
     bool empty() const { return pins_.empty(); }
+    std::vector<int> pins() const
+    {
+        std::vector<int> numbers;
+        for (const FlakyPin& flaky : pins_) {
+            numbers.push_back(flaky.pin);
+        }
+        return numbers;
+    }
 
     // A byte read from eight pins, the first numbered `firstPin`, with the
     // bits of `inputMask` read from outside: each flaky one may turn.

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/bench_program.h"
 #include "platform/linux/options/breadboard_wiring.h"
 #include "platform/linux/options/host_options.h"
-#include "platform/linux/output_files/output_file.h"
+#include "platform/linux/output_files/waveform_file.h"
 #include "platform/linux/run_end/run_end.h"
 #include "sim/gtkwave_save.h"
 #include "sim/input_script.h"
@@ -28,15 +24,10 @@ namespace {
 struct Waveform {
     SimBoard* board = nullptr;
     std::string path;
-    OutputFile dump;
-    OutputFile save;
-    std::FILE* file = nullptr;
+    WaveformFile file{"--vcd", writeGtkwaveSave};
     std::unique_ptr<VcdWriter> writer;
     std::uint64_t maxBytes = 0;
     bool failureSaid = false;
-    // The GTKWave save file beside it, if any, and the dump it names.
-    std::string savePath;
-    std::string dumpPath;
 };
 
 Waveform waveform;
@@ -118,49 +109,13 @@ std::shared_ptr<InputSource> wiresInto(const std::vector<GivenWire>& wires, int 
 // wait leaves both files as they were (startSimBench empties them).
 int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& board)
 {
-    if (!prepareOutputFile("--vcd", path, waveform.dump)) {
+    if (!waveform.file.open(path)) {
         return 2;
-    }
-    // The GTKWave save file goes only beside a regular file named as such:
-    // never into /dev beside a device or a link such as /dev/stdout, nor
-    // anywhere for standard output.
-    struct stat status {};
-    if (!waveform.dump.standardOutput() && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        const std::string savePath = path + ".gtkw";
-        if (!prepareOutputFile("--vcd", savePath, waveform.save)) {
-            abandonOutputFile(waveform.dump);
-            return 2;
-        }
-        // GTKWave opens the dump named in the save file, so name it whole.
-        char* whole = realpath(path.c_str(), nullptr);
-        waveform.dumpPath = whole != nullptr ? whole : path;
-        std::free(whole);
-        waveform.savePath = savePath;
     }
     waveform.board = &board;
     waveform.path = path;
     waveform.maxBytes = maxBytes;
     return 0;
-}
-
-// The save file again, now that the run's length is known: GTKWave opens
-// zoomed to the whole run, the groups the run changed first and open.
-// False, said, if that failed.
-bool rewriteSaveFile(std::uint64_t endNs, std::uint64_t usedLines)
-{
-    if (waveform.savePath.empty()) {
-        return true;
-    }
-    errno = 0;
-    std::FILE* save = std::fopen(waveform.savePath.c_str(), "wb");
-    const bool written = save != nullptr && writeGtkwaveSave(save, waveform.dumpPath, endNs, usedLines)
-                         && std::fflush(save) == 0;
-    if (save == nullptr || (std::fclose(save) != 0) | !written) {
-        std::fprintf(stderr, "%s: --vcd: writing %s failed: %s\n", benchProgram.name,
-                     quotedText(waveform.savePath).c_str(), std::strerror(errno != 0 ? errno : EIO));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -240,45 +195,14 @@ void startSimBench()
     if (waveform.board == nullptr) {
         return;
     }
-    static char why[400];
-    const auto fail = [](const std::string& file, int error) {
-        std::snprintf(why, sizeof why, "--vcd: writing %s failed: %s", quotedText(file).c_str(), std::strerror(error));
+    if (const int error = waveform.file.begin(); error != 0) {
+        static char why[400];
+        std::snprintf(why, sizeof why, "--vcd: writing %s failed: %s", quotedText(waveform.file.failedPath()).c_str(),
+                      std::strerror(error));
         waveform.failureSaid = true;
         throw RunEnded{1, why};
-    };
-    if (waveform.save.open()) {
-        // Its zoom waits for the run's end; till then GTKWave's own.
-        std::FILE* save = nullptr;
-        if (const int error = startOutputFile(waveform.save); error != 0) {
-            fail(waveform.savePath, error);
-        }
-        errno = 0;
-        save = fdopen(waveform.save.fd, "wb");
-        if (save == nullptr) {
-            fail(waveform.savePath, errno);
-        }
-        waveform.save.fd = -1;
-        const bool written = writeGtkwaveSave(save, waveform.dumpPath, 0) && std::fflush(save) == 0;
-        if ((std::fclose(save) != 0) | !written) {
-            fail(waveform.savePath, errno != 0 ? errno : EIO);
-        }
     }
-    // Standard output gets a descriptor of its own, so closing the
-    // waveform leaves standard output to the rest of the run.
-    if (const int error = startOutputFile(waveform.dump); error != 0) {
-        fail(waveform.path, error);
-    }
-    const int fd = waveform.dump.standardOutput() ? dup(STDOUT_FILENO) : waveform.dump.fd;
-    waveform.file = fd < 0 ? nullptr : fdopen(fd, "wb");
-    if (waveform.file == nullptr) {
-        const int error = errno;
-        if (fd >= 0 && fd != waveform.dump.fd) {
-            close(fd);
-        }
-        fail(waveform.path, error);
-    }
-    waveform.dump.fd = -1;
-    waveform.writer = std::make_unique<VcdWriter>(waveform.file, benchProgram.name);
+    waveform.writer = std::make_unique<VcdWriter>(waveform.file.stream(), benchProgram.name);
     waveform.writer->setWriteFailed(endRunOnWaveformFailure);
     waveform.writer->setSizeLimit(waveform.maxBytes, endRunOnWaveformFull);
     waveform.board->setObserver(waveform.writer.get());
@@ -286,8 +210,7 @@ void startSimBench()
 
 void abandonSimBench()
 {
-    abandonOutputFile(waveform.dump);
-    abandonOutputFile(waveform.save);
+    waveform.file.abandon();
 }
 
 int finishSimBench(int exitCode)
@@ -302,10 +225,9 @@ int finishSimBench(int exitCode)
     board.setObserver(nullptr);
     const bool written = waveform.writer->finish(board.nowNs());
     int error = waveform.writer->error();
-    if (std::fclose(waveform.file) != 0 && error == 0) {
-        error = errno;
+    if (const int closeError = waveform.file.close(); closeError != 0 && error == 0) {
+        error = closeError;
     }
-    waveform.file = nullptr;
     const std::uint64_t endNs = waveform.writer->lastTimeNs();
     const std::uint64_t usedLines = waveform.writer->changedLines();
     waveform.writer.reset();
@@ -317,5 +239,5 @@ int finishSimBench(int exitCode)
         }
         return failed;
     }
-    return rewriteSaveFile(endNs, usedLines) ? exitCode : failed;
+    return waveform.file.rewriteSave(endNs, usedLines) ? exitCode : failed;
 }

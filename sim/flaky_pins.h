@@ -11,6 +11,16 @@ class FlakyPins {
 public:
     void add(int pin, std::uint32_t oneIn, std::uint64_t seed);
     bool empty() const { return pins_.empty(); }
+    // Whether `pin` is one of them.
+    bool has(int pin) const
+    {
+        for (const FlakyPin& flaky : pins_) {
+            if (flaky.pin == pin) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // A byte read from eight pins, the first numbered `firstPin`, with the
     // bits of `inputMask` read from outside: each flaky one may turn.

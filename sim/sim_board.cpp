@@ -137,12 +137,11 @@ std::uint8_t SimBoard::flakyRead(std::uint16_t address, std::uint8_t value)
 // input could show there.
 void SimBoard::refuseFlakyOutputs(std::uint8_t modeWord)
 {
-    for (const FlakyPin& flaky : flaky_) {
-        const int port = flaky.pin / 8;
-        if (flaky.pin < boardLines::digitalOutShift && ((ppi_.inputMask(port) >> (flaky.pin % 8)) & 1) == 0) {
+    for (int pin = 0; pin < boardLines::digitalOutShift; ++pin) {
+        if (flaky_.has(pin) && ((ppi_.inputMask(pin / 8) >> (pin % 8)) & 1) == 0) {
             stopOnUnmodelled("%s is flaky, but the mode word 0x%02X makes it an output the program drives; a flaky "
                              "contact is an input's",
-                             boardLines::pinName(flaky.pin), modeWord);
+                             boardLines::pinName(pin), modeWord);
         }
     }
 }

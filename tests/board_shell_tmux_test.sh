@@ -4,7 +4,8 @@
 # typed, the up arrow bringing back the last command (libedit's history),
 # Tab completing a command word, a failed
 # check counted by status, a character past ASCII, and Ctrl-D ending with
-# the summary, exit 1 for that failure, and the terminal as it was; and on
+# the summary, exit 1 for that failure, and the terminal as it was; what
+# the simulated board cannot do refused alone; and on
 # the live screen, a line too long refused whole.
 shell=${BOARD_SHELL:?path to board-shell}
 # shellcheck source=tests/tmux_test_lib.sh
@@ -65,6 +66,15 @@ tmux_ send-keys -t shell C-c
 wait_for "Ctrl-C drops it" shell shows shell "board> dio read == 0x^C"
 tmux_ send-keys -t shell "print cancelled" Enter
 wait_for "the next line runs alone, the session going on" shell shows shell "cancelled"
+
+# What the simulated board cannot do, typed, is refused alone: the session
+# goes on, its count kept (the summary below).
+tmux_ send-keys -t shell "out 0x30B 0x31" Enter
+wait_for "an unmodelled command typed says so" shell shows shell \
+    "simulated 8254: control word 0x31 selects BCD counting, which is not simulated;"
+wait_for "that it was not done (the line wraps)" shell shows shell "not done"
+tmux_ send-keys -t shell "print still here" Enter
+wait_for "and the session goes on" shell shows shell "still here"
 
 # Past ASCII, under the C.UTF-8 the library sets: taken whole.
 tmux_ send-keys -t shell "print café" Enter

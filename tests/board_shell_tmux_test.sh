@@ -5,7 +5,8 @@
 # Tab completing a command word, a failed
 # check counted by status, a character past ASCII, and Ctrl-D ending with
 # the summary, exit 1 for that failure, and the terminal as it was; what
-# the simulated board cannot do refused alone; and on
+# the simulated board cannot do refused alone; Ctrl-C stopping a long wait
+# and the session going on; and on
 # the live screen, a line too long refused whole.
 shell=${BOARD_SHELL:?path to board-shell}
 # shellcheck source=tests/tmux_test_lib.sh
@@ -86,6 +87,35 @@ wait_for "Ctrl-D ends the shell" shell exists "$work/done"
 wait_for "with the session's summary" shell shows shell "session: 1 check, 1 failed"
 wait_for "with exit status 1 for the failed check" shell shows shell "exit status 1"
 check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-after" 2>/dev/null)"
+
+# --- Ctrl-C in a long wait stops the wait alone: the prompt comes back
+# and the count stays. The waveform of a fast square wave makes the
+# simulated board's wait last seconds; --vcd-max bounds it. ---------------
+cat >"$work/wait.sh" <<SCRIPT
+stty -g >"$work/wait-cooked"
+"$shell" --vcd "$work/wave.vcd" --vcd-max 400M --counter-clock 100000
+echo "exit status \$?"
+: >"$work/wait-done"
+exec sleep 120
+SCRIPT
+tmux_ new-session -d -s wait -x 80 -y 24 "bash --norc --noprofile $work/wait.sh"
+wait_for "the prompt" wait row_is wait 0 "board>"
+tmux_ send-keys -t wait "ctr 0 mode 3" Enter "ctr 0 load 2" Enter "dio read == 0x00" Enter
+wait_for "a failed check" wait shows wait "dio read gave 0xFF, expected 0x00"
+tmux_ send-keys -t wait "wait 100000s" Enter
+# Its line read and the terminal's own mode back: the wait has begun.
+pane_tty=$(pane_flag wait pane_tty)
+cooked() { [ "$(stty -F "$pane_tty" -g)" = "$(cat "$work/wait-cooked")" ]; }
+wait_for "the wait begun" wait cooked
+tmux_ send-keys -t wait C-c
+wait_for "Ctrl-C stops the wait" wait shows wait "stopped by Ctrl-C"
+tmux_ send-keys -t wait "status" Enter
+wait_for "the session goes on, its count kept" wait shows wait "1 check, 1 failed"
+tmux_ send-keys -t wait C-d
+wait_for "Ctrl-D ends it" wait exists "$work/wait-done"
+wait_for "with the summary" wait shows wait "session: 1 check, 1 failed"
+wait_for "and exit status 1 for the failed check" wait shows wait "exit status 1"
+rm -f "$work/wave.vcd"
 
 # --- On the live 80x25 screen the line is typed on the keys as on the bare
 # PC: one too long is refused whole, none of it run ----------------------

@@ -54,6 +54,12 @@ void setLineCompletion(LineCompletion complete);
 using RunCut = int (*)(const char* why);
 void setRunCut(RunCut cut);
 
+// One command typed at the prompt, run so that a Ctrl-C while it runs, or
+// what the simulated board cannot go on with, stops that command and not
+// the session. Null when it ran to its end; else one line saying why it
+// stopped. Where the host cannot stop a command alone, it runs as any other.
+const char* runTypedCommand(void (*command)(void* context), void* context);
+
 // Text files, where the host has them: the whole of `path` into text. On
 // success `error` is null and `length` the bytes read; otherwise `error`
 // says why in a few words, and noFiles is set where the host has no files

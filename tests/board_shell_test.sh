@@ -458,6 +458,24 @@ check "help: exit 0" 0 $?
 check "help: usage names SCRIPT" 1 "$(grep -c '^usage: board-shell \[options\] \[--\] \[SCRIPT\]$' "$work/out")"
 check "help: says what SCRIPT is" 1 "$(grep -c '^  SCRIPT  .*board-shell commands' "$work/out")"
 check "help: the keyboard does not drive port A" 0 "$(grep -c 'the keyboard on a terminal' "$work/out")"
+for option in '--keep-going ' '--verbose ' '--report tap|junit '; do
+    check "help: lists $option" 1 "$(grep -cF -- "  $option" "$work/out")"
+done
+check "help: says where they go" 1 "$(grep -c 'These three come after SCRIPT' "$work/out")"
+
+# The shell's own options after SCRIPT, with or without -- before them: a
+# failed check then does not end the script.
+printf 'dio read == 0x00\nprint went on\n' >"$work/goes-on"
+while IFS='|' read -r name arguments status shown; do
+    # shellcheck disable=SC2086  # the arguments are words
+    "$shell" "$work/goes-on" $arguments >"$work/out" 2>"$work/err"
+    check "$name: exit status" "$status" $?
+    check "$name: the line after the failure" "$shown" "$(tr -d '\r' <"$work/out" | grep -c '^went on$')"
+done <<'CASES'
+no option: the first failure ends it||1|0
+--keep-going after SCRIPT|--keep-going|1|1
+--keep-going after SCRIPT and --|-- --keep-going|1|1
+CASES
 
 echo "$((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

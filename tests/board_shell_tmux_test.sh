@@ -4,7 +4,9 @@
 # typed, the up arrow bringing back the last command (libedit's history),
 # Tab completing a command word, a failed
 # check counted by status, a character past ASCII, and Ctrl-D ending with
-# the summary, exit 1 for that failure, and the terminal as it was; and on
+# the summary, exit 1 for that failure, and the terminal as it was; what
+# the simulated board cannot do refused alone; Ctrl-C stopping a long wait
+# and the session going on; and on
 # the live screen, a line too long refused whole.
 shell=${BOARD_SHELL:?path to board-shell}
 # shellcheck source=tests/tmux_test_lib.sh
@@ -66,6 +68,15 @@ wait_for "Ctrl-C drops it" shell shows shell "board> dio read == 0x^C"
 tmux_ send-keys -t shell "print cancelled" Enter
 wait_for "the next line runs alone, the session going on" shell shows shell "cancelled"
 
+# What the simulated board cannot do, typed, is refused alone: the session
+# goes on, its count kept (the summary below).
+tmux_ send-keys -t shell "out 0x30B 0x31" Enter
+wait_for "an unmodelled command typed says so" shell shows shell \
+    "simulated 8254: control word 0x31 selects BCD counting, which is not simulated;"
+wait_for "that it was not done (the line wraps)" shell shows shell "not done"
+tmux_ send-keys -t shell "print still here" Enter
+wait_for "and the session goes on" shell shows shell "still here"
+
 # Past ASCII, under the C.UTF-8 the library sets: taken whole.
 tmux_ send-keys -t shell "print café" Enter
 wait_for "a character past ASCII typed and shown" shell shows shell "board> print café"
@@ -76,6 +87,35 @@ wait_for "Ctrl-D ends the shell" shell exists "$work/done"
 wait_for "with the session's summary" shell shows shell "session: 1 check, 1 failed"
 wait_for "with exit status 1 for the failed check" shell shows shell "exit status 1"
 check "terminal mode put back" "$(cat "$work/mode-before")" "$(cat "$work/mode-after" 2>/dev/null)"
+
+# --- Ctrl-C in a long wait stops the wait alone: the prompt comes back
+# and the count stays. The waveform of a fast square wave makes the
+# simulated board's wait last seconds; --vcd-max bounds it. ---------------
+cat >"$work/wait.sh" <<SCRIPT
+stty -g >"$work/wait-cooked"
+"$shell" --vcd "$work/wave.vcd" --vcd-max 400M --counter-clock 100000
+echo "exit status \$?"
+: >"$work/wait-done"
+exec sleep 120
+SCRIPT
+tmux_ new-session -d -s wait -x 80 -y 24 "bash --norc --noprofile $work/wait.sh"
+wait_for "the prompt" wait row_is wait 0 "board>"
+tmux_ send-keys -t wait "ctr 0 mode 3" Enter "ctr 0 load 2" Enter "dio read == 0x00" Enter
+wait_for "a failed check" wait shows wait "dio read gave 0xFF, expected 0x00"
+tmux_ send-keys -t wait "wait 100000s" Enter
+# Its line read and the terminal's own mode back: the wait has begun.
+pane_tty=$(pane_flag wait pane_tty)
+cooked() { [ "$(stty -F "$pane_tty" -g)" = "$(cat "$work/wait-cooked")" ]; }
+wait_for "the wait begun" wait cooked
+tmux_ send-keys -t wait C-c
+wait_for "Ctrl-C stops the wait" wait shows wait "stopped by Ctrl-C"
+tmux_ send-keys -t wait "status" Enter
+wait_for "the session goes on, its count kept" wait shows wait "1 check, 1 failed"
+tmux_ send-keys -t wait C-d
+wait_for "Ctrl-D ends it" wait exists "$work/wait-done"
+wait_for "with the summary" wait shows wait "session: 1 check, 1 failed"
+wait_for "and exit status 1 for the failed check" wait shows wait "exit status 1"
+rm -f "$work/wave.vcd"
 
 # --- On the live 80x25 screen the line is typed on the keys as on the bare
 # PC: one too long is refused whole, none of it run ----------------------

@@ -27,6 +27,13 @@ void setRunCut(RunCut cut)
     runCut = cut;
 }
 
+// Ctrl-C in a wait still goes back to the program's start.
+const char* runTypedCommand(void (*command)(void* context), void* context)
+{
+    command(context);
+    return nullptr;
+}
+
 void stopProgramRun()
 {
     if (stopPointSet) {

@@ -39,6 +39,19 @@ int cutShort(const char* why)
     return session->tally().failed > 0 ? scriptFailed : scriptCut;
 }
 
+struct TypedLine {
+    ShellSession* session;
+    const char* text;
+    std::size_t length;
+    Outcome outcome;
+};
+
+void runTyped(void* context)
+{
+    TypedLine& typed = *static_cast<TypedLine*>(context);
+    typed.outcome = typed.session->runLine(typed.text, typed.length);
+}
+
 // Lines typed, or piped in. Piped lines are a script that cannot be read
 // ahead: each names its line, and the first failure or refused line ends
 // the run unless --keep-going. Typed, the session goes on, and its end says
@@ -58,9 +71,20 @@ int runLines(ShellSession& session)
         // Typed lines have no place: the summary names no line.
         const CommandPlace place{typed ? nullptr : pipedName, typed ? 0 : number};
         // A cut line could read as another command: refused whole.
-        const Outcome outcome = length > lineSize - 1
-                                    ? session.refuseLine(place, "line too long: at most 255 characters")
-                                    : session.runLine(line, static_cast<std::size_t>(length), place);
+        Outcome outcome = Outcome::refused;
+        if (length > lineSize - 1) {
+            outcome = session.refuseLine(place, "line too long: at most 255 characters");
+        } else if (!typed) {
+            outcome = session.runLine(line, static_cast<std::size_t>(length), place);
+        } else {
+            // Typed, a Ctrl-C in a wait, or what the simulated board cannot
+            // do, ends the command alone: the prompt comes back.
+            TypedLine typedLine{&session, line, static_cast<std::size_t>(length), Outcome::refused};
+            if (const char* stopped = runTypedCommand(runTyped, &typedLine)) {
+                session.err() << stopped << '\n';
+            }
+            outcome = typedLine.outcome;
+        }
         if (outcome == Outcome::quit) {
             break;
         }
@@ -93,6 +117,11 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
     length = 0;
     for (int i = 1; i < argc; ++i) {
         const char* const argument = argv[i];
+        if (std::strcmp(argument, "--") == 0) {
+            // SCRIPT -- --verbose: the host stops at SCRIPT and passes the
+            // rest on as it was typed.
+            continue;
+        }
         if (std::strcmp(argument, "--keep-going") == 0) {
             options.keepGoing = true;
         } else if (std::strcmp(argument, "--verbose") == 0) {

@@ -11,6 +11,9 @@
 struct RunEnded {
     int exitCode;
     const char* why = nullptr;
+    // Thrown between a command's steps by a stop signal: nothing written
+    // was lost, so a command typed at the prompt may end alone.
+    bool betweenSteps = false;
 };
 
 // Set by the stop signals' handler; the next port access, wait or write
@@ -22,6 +25,6 @@ extern volatile std::sig_atomic_t stopSignal;
 inline void endRunOnStopSignal()
 {
     if (stopSignal != 0) {
-        throw RunEnded{signalExitStatus(stopSignal)};
+        throw RunEnded{signalExitStatus(stopSignal), nullptr, true};
     }
 }

@@ -95,10 +95,13 @@ void catchStopSignals()
 // refusal, not a crash: the run ends with exit status 1, the terminal and
 // the files put right, and this line said last.
 char unmodelledWhat[200];
+// The same line at the prompt, where only the command ends.
+char unmodelledTyped[200];
 
 [[noreturn]] void endRunOnUnmodelled(const char* what)
 {
     std::snprintf(unmodelledWhat, sizeof unmodelledWhat, "%s; the run ends here", what);
+    std::snprintf(unmodelledTyped, sizeof unmodelledTyped, "%s; not done", what);
     throw RunEnded{1, unmodelledWhat};
 }
 
@@ -503,6 +506,33 @@ int finish(Run& run)
 void setRunCut(RunCut cut)
 {
     runCut = cut;
+}
+
+const char* runTypedCommand(void (*command)(void* context), void* context)
+{
+    try {
+        command(context);
+        return nullptr;
+    } catch (const RunEnded& ended) {
+        // The streams took what stopped the command as a failure of their own.
+        // A Ctrl-C that cut a write short ends the run: output was lost.
+        if (ended.betweenSteps && stopSignal == SIGINT) {
+            stopSignal = 0;
+            std::cout.clear();
+            std::cerr.clear();
+            // The terminal's ^C gets a line of its own.
+            flushConsoleLine();
+            std::fputc('\n', terminalOutput());
+            std::fflush(terminalOutput());
+            return "stopped by Ctrl-C";
+        }
+        if (ended.why == unmodelledWhat) {
+            std::cout.clear();
+            std::cerr.clear();
+            return unmodelledTyped;
+        }
+        throw;
+    }
 }
 
 int main(int argc, char** argv)

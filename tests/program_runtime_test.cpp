@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -317,22 +318,32 @@ TEST(LiveKeys, KeysAndEditedLinesFromAPseudoTerminal)
 }
 
 // From a pipe std::cin reads plain lines: nothing edited, nothing shown.
+// In a process started afresh: the run-time reads standard input once, so
+// the end of input an earlier test saw would stay, even in a fork.
 TEST_F(PipedInput, StandardInputReadsPlainLines)
 {
-    bindStandardInput(false);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     type("12 word\nab\x7f\n");
     closeWriter();
-    int number = 0;
-    std::string word;
-    std::string rest;
-    std::string line;
-    ASSERT_TRUE(std::cin >> number >> word);
-    EXPECT_EQ(number, 12);
-    EXPECT_EQ(word, "word");
-    std::getline(std::cin, rest);
-    ASSERT_TRUE(std::getline(std::cin, line));
-    EXPECT_EQ(line, "ab\x7f");
-    EXPECT_FALSE(std::getline(std::cin, line));
+    EXPECT_EXIT(
+        {
+            bindStandardInput(false);
+            int number = 0;
+            std::string word;
+            std::string rest;
+            std::string line;
+            const bool read = static_cast<bool>(std::cin >> number >> word) && std::getline(std::cin, rest) &&
+                              std::getline(std::cin, line);
+            std::string after;
+            const bool ended = !std::getline(std::cin, after);
+            if (!(read && number == 12 && word == "word" && rest.empty() && line == "ab\x7f" && ended)) {
+                std::cerr << "read " << read << ": " << number << " '" << word << "' '" << rest << "' '" << line
+                          << "', ended " << ended;
+                std::exit(1);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

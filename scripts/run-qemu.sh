@@ -34,6 +34,8 @@ usage: scripts/run-qemu.sh [options]
   --uefi                boot through UEFI firmware (OVMF, 64-bit PC) instead of
                         the BIOS; needs the ISO
   --no-display          no display adapter (-vga none)
+  --memory MIB          the PC's memory in MiB, 8 to 3072 (default 32, with
+                        --uefi 256)
   --serial FILE|none    what COM1 sends goes to FILE; none: no UART (default)
   --port-b FILE         record the bytes written to port B (0x305)
   --control FILE        record the bytes written to the control register (0x307)
@@ -106,6 +108,7 @@ screen_dump=
 screenshot=
 gdb_socket=
 extra=()
+memory_option=
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -115,7 +118,7 @@ while [ $# -gt 0 ]; do
     --icount) icount=true; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys | --keys-when | --until | --timeout | --file)
+        --qemu-arg | --memory | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys | --keys-when | --until | --timeout | --file)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -131,6 +134,7 @@ while [ $# -gt 0 ]; do
     --screenshot) screenshot=$2 ;;
     --gdb) gdb_socket=$2 ;;
     --qemu-arg) extra+=("$2") ;;
+    --memory) memory_option=$2 ;;
     --append) append=$2 ;;
     --dio-in) dio_in=$2 ;;
     --dio-out) dio_out=$2 ;;
@@ -264,6 +268,9 @@ if $uefi; then
     [ -f "$firmware" ] || fail "no UEFI firmware $firmware: install the Debian package ovmf"
     qemu_binary=qemu-system-x86_64
     memory=256
+fi
+if [ -n "$memory_option" ]; then
+    memory=$(number "$memory_option" 8 3072) || fail "--memory '$memory_option': give MiB, 8 to 3072"
 fi
 command -v "$qemu_binary" >/dev/null || fail "$qemu_binary not found: install the Debian package qemu-system-x86"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/runtime.h"
+#include "platform/saturating.h"
 
 namespace {
 
@@ -36,27 +37,40 @@ long sleepFor(clockid_t clock, int flags, long long seconds, long long nanosecon
     if (!knownClock(clock)) {
         return -EINVAL;
     }
-    if (seconds < 0 || nanoseconds < 0 || nanoseconds >= nanosecondsPerSecond) {
+    std::uint64_t asked = 0;
+    if (!timeInMicroseconds(seconds, nanoseconds, asked)) {
         return -EINVAL;
     }
-    seconds = seconds < longestSleepSeconds ? seconds : longestSleepSeconds;
-    // Rounded up: a sleep never ends before its time.
-    const std::uint64_t asked = static_cast<std::uint64_t>(seconds) * 1'000'000
-                                + static_cast<std::uint64_t>(nanoseconds + 999) / 1000;
-    std::uint64_t left = asked;
-    if ((flags & TIMER_ABSTIME) != 0) {
-        const std::uint64_t now = elapsedMicroseconds();
-        left = asked > now ? asked - now : 0;
-    }
-    while (left > 0) {
-        const std::uint64_t wait = left < longestWait ? left : longestWait;
-        waitMicroseconds(wait);
-        left -= wait;
-    }
+    sleepUntil((flags & TIMER_ABSTIME) != 0 ? asked : saturatingSum(elapsedMicroseconds(), asked));
     return 0;
 }
 
 }  // namespace
+
+bool timeInMicroseconds(long long seconds, long long nanoseconds, std::uint64_t& microseconds)
+{
+    if (seconds < 0 || nanoseconds < 0 || nanoseconds >= nanosecondsPerSecond) {
+        return false;
+    }
+    seconds = seconds < longestSleepSeconds ? seconds : longestSleepSeconds;
+    microseconds = static_cast<std::uint64_t>(seconds) * 1'000'000 + static_cast<std::uint64_t>(nanoseconds + 999) / 1000;
+    return true;
+}
+
+void sleepUntil(std::uint64_t until)
+{
+    for (std::uint64_t now = elapsedMicroseconds(); now < until; now = elapsedMicroseconds()) {
+        const std::uint64_t left = until - now;
+        waitMicroseconds(left < longestWait ? left : longestWait);
+    }
+}
+
+void sleepForever()
+{
+    for (;;) {
+        waitMicroseconds(longestWait);
+    }
+}
 
 long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time)
 {

@@ -3,6 +3,8 @@
 #include <linux/time_types.h>
 #include <time.h>
 
+#include <cstdint>
+
 // The sleeps the C library asks of the kernel, waited out on the PC's clock
 // (pc_clock.cpp), every clock counting from the program's start as
 // clock_gettime does. Ctrl-C ends a sleep as it ends the run-time's waits.
@@ -13,3 +15,15 @@ long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time);
 
 // clock_nanosleep with the 32-bit time, and nanosleep (on CLOCK_MONOTONIC).
 long sleepOnClock32(clockid_t clock, int flags, const timespec* time);
+
+// A time as a call gives it, in microseconds rounded up (a wait never ends
+// before its time); false when the kernel would refuse it (EINVAL):
+// negative, or nanoseconds outside a second.
+bool timeInMicroseconds(long long seconds, long long nanoseconds, std::uint64_t& microseconds);
+
+// Waits until the program's clock reads `until` (microseconds since the
+// start); at once when it has passed.
+void sleepUntil(std::uint64_t until);
+
+// A wait nothing can end but Ctrl-C, which ends the program's run.
+[[noreturn]] void sleepForever();

@@ -1,5 +1,4 @@
 #include <asm/ldt.h>
-#include <linux/futex.h>
 #include <linux/time_types.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -17,6 +16,7 @@
 #include "platform/baremetal/interrupts.h"
 #include "platform/baremetal/processor.h"
 #include "platform/baremetal/program_end.h"
+#include "platform/baremetal/program_futex.h"
 #include "platform/baremetal/program_memory.h"
 #include "platform/baremetal/program_sleep.h"
 #include "platform/baremetal/program_stack.h"
@@ -131,8 +131,10 @@ long answerCall(const SystemCallFrame* call)
         // One thread, as when a limit on processes is reached.
         return -EAGAIN;
     case SYS_futex:
-        // One thread: nobody ever waits on a lock.
-        return (call->b & FUTEX_CMD_MASK) == FUTEX_WAKE ? 0 : -EAGAIN;
+    case SYS_futex_time64:
+        return answerFutex(reinterpret_cast<std::uint32_t*>(call->a), static_cast<int>(call->b), call->c,
+                           reinterpret_cast<const void*>(call->d), call->number == SYS_futex_time64,
+                           reinterpret_cast<std::uint32_t*>(call->e), call->f);
     case SYS_prlimit64:
         return limits(static_cast<int>(call->b), reinterpret_cast<rlimit64*>(call->d));
     case SYS_uname:

@@ -3,14 +3,17 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 
 // Runs many of GCC's own libstdc++ tests in one program, each test's main
 // renamed and listed by the table the harness (conformance.py) generates
-// and links in. argv[1] names the first test to run; a line before and
-// after each says which ran and what its main returned, so a test that
-// ends the whole program (abort, a fault) is found and the next run starts
-// after it. Linked with no table (the image built with the rest), there is
+// and links in. argv[1] names the first test to run, argv[2] how many (all
+// the rest by default); a line before and after each says which ran and
+// what its main returned, so a test that ends the whole program (abort, a
+// fault) is found and the next run starts after it. Each test starts with
+// the handlers a fresh program has, whatever the one before it set. Linked with no table (the image built with the rest), there is
 // nothing to run.
 
 extern "C" {
@@ -63,7 +66,16 @@ int runConformanceBundle(int argc, char** argv, char**)
     if (argc > 1) {
         std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), first);
     }
-    for (int index = first; index < count; ++index) {
+    int end = count;
+    if (argc > 2) {
+        int wanted = 0;
+        std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), wanted);
+        end = first + wanted < count ? first + wanted : count;
+    }
+    const std::terminate_handler terminate = std::get_terminate();
+    for (int index = first; index < end; ++index) {
+        std::set_terminate(terminate);
+        std::set_new_handler(nullptr);
         mark("begin", index, 0, false);
         char name[] = "test";
         char* arguments[] = {name, nullptr};
@@ -71,6 +83,6 @@ int runConformanceBundle(int argc, char** argv, char**)
         flushStreams();
         mark("end", index, status, true);
     }
-    mark("done", count, 0, false);
+    mark("done", end, 0, false);
     return 0;
 }

@@ -11,8 +11,11 @@ hang) is read off the markers bundle_main.cpp prints, and the bundle boots
 again after it. Verdicts are the tests' own exit statuses.
 
 Exit status 0 when every test the reference passes also passes on the bare
-PC, but for those that need a second thread, which must end with a
-std::system_error; 1 otherwise; 2 when the run itself could not be made.
+PC, but for those that need a second thread, which must fail on the bare PC
+exactly as on Linux when no thread can start (a third build of the bundle,
+its pthread_create refused with EAGAIN as a failed clone makes it): the
+same exit status and the same lines; 1 otherwise; 2 when the run itself
+could not be made.
 """
 
 import argparse
@@ -266,7 +269,8 @@ def renamed(path, test, place, folder):
 
 
 def link_bundle(folder, args, entries, utilities):
-    """Links one bundle twice: the bare PC's image and the Linux program.
+    """Links one bundle three times: the bare PC's image, the Linux program
+    and the Linux program in which no thread starts.
     entries: (test number, object) per test, in the bundle's order."""
     with open(os.path.join(args.image_build, "CMakeFiles", "conformance-bundle.dir", "link.txt")) as text:
         bare_link = shlex.split(text.read().strip())
@@ -293,7 +297,15 @@ def link_bundle(folder, args, entries, utilities):
                             capture_output=True, text=True)
     if linked.returncode != 0:
         fail_run(f"{folder}: the Linux program did not link:\n{linked.stderr[-3000:]}")
-    return elf, linux
+    refusal = os.path.join(folder, "linux_no_thread.o")
+    subprocess.run(["g++", "-m32", "-O2", "-c", os.path.join(args.source, "linux_no_thread.cpp"), "-o", refusal],
+                   check=True)
+    no_thread = os.path.join(folder, "bundle-linux-no-thread")
+    linked = subprocess.run(["g++", "-m32", "-static", "-no-pie", "-Wl,--wrap=pthread_create", driver, bundle_main,
+                             refusal] + extra + ["-o", no_thread], capture_output=True, text=True)
+    if linked.returncode != 0:
+        fail_run(f"{folder}: the Linux program without threads did not link:\n{linked.stderr[-3000:]}")
+    return elf, linux, no_thread
 
 
 MARK = re.compile(r"^@@ (begin|end|done) (\d+)(?: (-?\d+))?$")
@@ -323,12 +335,12 @@ def read_marks(text, results, first):
     return began, lines
 
 
-def run_bundle(members, launch, limit):
-    """Each test's (status, output): runs the bundle from its first test,
-    and again after any test that ended it."""
+def run_bundle(members, launch, limit, first=0):
+    """Each test's (status, output) from first on: runs the bundle from
+    there, and again after any test that ended it."""
     results = {}
-    first = 0
-    while first < len(members):
+    end = first + len(members)
+    while first < end:
         text, status, reason = launch(first)
         unfinished, lines = read_marks(text, results, first)
         if unfinished is None and reason is None:
@@ -344,13 +356,13 @@ def run_bundle(members, launch, limit):
         results[unfinished] = (status if status is not None and reason in (None, f"exit status {status}") else None,
                                (tail + "\n" if tail else "") + (reason or f"ended with status {status}"))
         first = unfinished + 1
-    return [results.get(index, (None, "never ran")) for index in range(len(members))]
+    return [results.get(index, (None, "never ran")) for index in range(end - len(members), end)]
 
 
 def bare_launcher(args, elf, files, serial):
     def launch(first):
         command = [args.run_qemu, "--image", elf, "--append", str(first), "--no-display", "--serial", serial,
-                   "--until", "halt", "--timeout", str(args.timeout), "--icount"]
+                   "--until", "halt", "--timeout", str(args.timeout), "--icount", "--memory", str(args.memory)]
         for host, name in files:
             command += ["--file", f"{host}:/{name}"]
         done = subprocess.run(command, capture_output=True, text=True)
@@ -366,11 +378,12 @@ def bare_launcher(args, elf, files, serial):
     return launch
 
 
-def linux_launcher(args, program, folder):
+def linux_launcher(args, program, folder, count=None):
+    """Runs the Linux program from test first on, or only count tests."""
     def launch(first):
         try:
-            done = subprocess.run(["qemu-i386", program, str(first)], cwd=folder, capture_output=True,
-                                  timeout=args.timeout)
+            done = subprocess.run(["qemu-i386", program, str(first)] + ([] if count is None else [str(count)]),
+                                  cwd=folder, capture_output=True, timeout=args.timeout)
             text = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
             status = done.returncode if done.returncode >= 0 else 128 - done.returncode
             reason = None if "@@ done" in text else f"exit status {status}"
@@ -381,9 +394,20 @@ def linux_launcher(args, program, folder):
     return launch
 
 
-def needs_thread(suite, relative):
-    with open(os.path.join(suite, relative), errors="replace") as source:
-        return re.search(r"std::(thread|jthread|async)|\bthread\b\s+\w+\s*[({]", source.read()) is not None
+def without_threads(args, program, folder, index):
+    """Test index's (status, output) from the Linux program in which no
+    thread starts."""
+    return run_bundle([index], linux_launcher(args, program, folder, 1), args.timeout, index)[0]
+
+
+def failure_lines(status, output):
+    """What a failed run showed, to compare across hosts: its status and its
+    lines in order of text (the Linux run's standard output and error come
+    apart, the bare PC's COM1 has them mixed), without what the hosts say
+    themselves: the bare PC's exit status line, qemu-i386's on a signal."""
+    own = re.compile(r"conformance-bundle: exit status \d+|qemu: uncaught target signal .*")
+    lines = [line.strip() for line in output.splitlines() if line.strip() and not own.fullmatch(line.strip())]
+    return status, sorted(lines)
 
 
 def main():
@@ -399,6 +423,8 @@ def main():
     parser.add_argument("--bundle-size", type=int, default=60)
     parser.add_argument("--timeout", type=int, default=300, help="seconds a boot or run may take")
     parser.add_argument("--jobs", type=int, default=2)
+    # Some tests build strings of 40 MB and more (Linux: 150 MB at most).
+    parser.add_argument("--memory", type=int, default=256, help="the bare PC's memory in MiB")
     args = parser.parse_args()
     for tool in ("qemu-i386", "ld", "objcopy", "nm"):
         if shutil.which(tool) is None:
@@ -446,7 +472,7 @@ def main():
             for number, (members, _) in enumerate(bundles)]
     print(f"conformance: {len(compiled)} compiled, in {len(bundles)} bundles")
     for number, (members, files) in enumerate(bundles):
-        elf, linux = made[number]
+        elf, linux, no_thread = made[number]
         folder = os.path.join(args.work, f"run{number}")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
@@ -456,7 +482,10 @@ def main():
         reference = run_bundle(members, linux_launcher(args, linux, folder), args.timeout)
         bare = run_bundle(members, bare_launcher(args, elf, host_files, os.path.join(folder, "com1")), args.timeout)
         for place, index in enumerate(members):
-            outcome[index] = (reference[place], bare[place])
+            threadless = None
+            if reference[place][0] == 0 and bare[place][0] != 0:
+                threadless = without_threads(args, no_thread, folder, place)
+            outcome[index] = (reference[place], bare[place], threadless)
     return report(suite, chosen, outcome, subset is not None)
 
 
@@ -471,15 +500,16 @@ def report(suite, chosen, outcome, every_reference_passes):
             wrong += 1
             lines.append(f"  DIFFERENCE {relative}: does not compile: {result[1]}")
             continue
-        (linux_status, linux_output), (bare_status, bare_output) = result
+        (linux_status, linux_output), (bare_status, bare_output), threadless = result
         linux_passed, bare_passed = linux_status == 0, bare_status == 0
         counts[area][1] += linux_passed
         counts[area][2] += bare_passed
         last = (bare_output.strip().splitlines() or ["(no output)"])[-3:]
         if linux_passed and not bare_passed:
-            if needs_thread(suite, relative) and "std::system_error" in bare_output:
+            if threadless[0] != 0 and failure_lines(*threadless) == failure_lines(bare_status, bare_output):
                 counts[area][3] += 1
-                lines.append(f"  thread     {relative}: needs a second thread; the bare PC: std::system_error")
+                lines.append(f"  thread     {relative}: needs a second thread; both fail as Linux does when none "
+                             f"can start: {' | '.join(last)}")
             else:
                 wrong += 1
                 lines.append(f"  DIFFERENCE {relative}: passes on Linux; the bare PC: {' | '.join(last)}")

@@ -1,14 +1,24 @@
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,7 +26,7 @@
 #include <vector>
 
 // A bench program for the test that the bare PC answers the C library's
-// file, descriptor and signal calls as Linux does. It prints one line per
+// file, descriptor, signal and wait calls as Linux does. It prints one line per
 // case, the same on every host, for a tree laid out by
 // tests/qemu/system_calls_test.sh: ROOT/procedures/{first,second},
 // ROOT/data/sample.txt and two files in ROOT/data whose 150-character names
@@ -282,8 +292,112 @@ void signals()
     show("sigaction SIGKILL", outcome(sigaction(SIGKILL, &action, nullptr)));
 }
 
+// How a wait with a timeout of waitMs ended: it lasts that long at least,
+// however busy the host.
+constexpr int waitMs = 30;
+
+// The kernel's own clock, asked directly: under Linux the C library's
+// clocks are the simulated board's virtual time, which the kernel's futex
+// timeouts do not follow.
+timespec kernelTime(clockid_t clock)
+{
+    timespec time {};
+    syscall(SYS_clock_gettime, clock, &time);
+    return time;
+}
+
+long long kernelNs(clockid_t clock)
+{
+    const timespec time = kernelTime(clock);
+    return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+}
+
+std::string timed(const std::function<std::string()>& wait)
+{
+    const long long start = kernelNs(CLOCK_MONOTONIC);
+    const std::string result = wait();
+    const bool longEnough = kernelNs(CLOCK_MONOTONIC) - start >= waitMs * 1'000'000LL;
+    return result + (longEnough ? ", waited its time" : ", returned early");
+}
+
+timespec fromNow(clockid_t clock, int ms)
+{
+    timespec time = kernelTime(clock);
+    time.tv_nsec += ms % 1000 * 1'000'000L;
+    time.tv_sec += ms / 1000 + time.tv_nsec / 1'000'000'000L;
+    time.tv_nsec %= 1'000'000'000L;
+    return time;
+}
+
+void futexWaits()
+{
+    alignas(8) std::uint32_t words[2] = {7, 7};
+    std::uint32_t* word = words;
+    const auto futex = [&](std::uint32_t* at, int operation, std::uint32_t value, const timespec* timeout,
+                           std::uint32_t bitset) {
+        return outcome(syscall(SYS_futex, at, operation, value, timeout, nullptr, bitset));
+    };
+    const timespec relative{0, waitMs * 1'000'000L};
+    show("futex FUTEX_WAIT for 30 ms", timed([&] { return futex(word, FUTEX_WAIT_PRIVATE, 7, &relative, 0); }));
+    show("futex FUTEX_WAIT on a word that differs", futex(word, FUTEX_WAIT_PRIVATE, 8, &relative, 0));
+    for (const bool realtime : {false, true}) {
+        const timespec until = fromNow(realtime ? CLOCK_REALTIME : CLOCK_MONOTONIC, waitMs);
+        const int operation = FUTEX_WAIT_BITSET_PRIVATE | (realtime ? FUTEX_CLOCK_REALTIME : 0);
+        show(realtime ? "futex FUTEX_WAIT_BITSET until 30 ms on, CLOCK_REALTIME"
+                      : "futex FUTEX_WAIT_BITSET until 30 ms on",
+             timed([&] { return futex(word, operation, 7, &until, FUTEX_BITSET_MATCH_ANY); }));
+    }
+    const timespec past = fromNow(CLOCK_MONOTONIC, 0);
+    show("futex FUTEX_WAIT_BITSET until a time past",
+         futex(word, FUTEX_WAIT_BITSET_PRIVATE, 7, &past, FUTEX_BITSET_MATCH_ANY));
+    const timespec tooManyNanoseconds{0, 1'000'000'000L};
+    show("futex FUTEX_WAIT, 10^9 ns", futex(word, FUTEX_WAIT_PRIVATE, 7, &tooManyNanoseconds, 0));
+    const timespec negative{-1, 0};
+    show("futex FUTEX_WAIT, -1 s", futex(word, FUTEX_WAIT_PRIVATE, 7, &negative, 0));
+    show("futex FUTEX_WAIT_BITSET, no bits", futex(word, FUTEX_WAIT_BITSET_PRIVATE, 7, &past, 0));
+    auto* unaligned = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(word) + 1);
+    show("futex FUTEX_WAIT, unaligned", futex(unaligned, FUTEX_WAIT_PRIVATE, 7, &relative, 0));
+    show("futex FUTEX_WAKE", futex(word, FUTEX_WAKE_PRIVATE, 1, nullptr, 0));
+    show("futex FUTEX_WAKE, CLOCK_REALTIME", futex(word, FUTEX_WAKE_PRIVATE | FUTEX_CLOCK_REALTIME, 1, nullptr, 0));
+    show("futex FUTEX_WAKE_BITSET, no bits", futex(word, FUTEX_WAKE_BITSET_PRIVATE, 1, nullptr, 0));
+    show("futex FUTEX_CMP_REQUEUE, the word differs", outcome(syscall(SYS_futex, word, FUTEX_CMP_REQUEUE_PRIVATE, 1,
+                                                                      1, words + 1, 8)));
+}
+
+// The library's timed waits, which reach the futex through the C library.
+// Only the bare PC's lines say how these waits go ("wait ..."): under Linux
+// they count in virtual time, and the kernel waits in its own.
+void libraryWaits()
+{
+    const auto timeout = std::chrono::milliseconds(waitMs);
+    std::timed_mutex held;
+    held.lock();
+    show("wait timed_mutex try_lock_for while held",
+         timed([&] { return held.try_lock_for(timeout) ? std::string("locked") : std::string("not locked"); }));
+    held.unlock();
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::unique_lock lock(mutex);
+    show("wait condition_variable wait_for", timed([&] {
+             return condition.wait_for(lock, timeout) == std::cv_status::timeout ? "timeout" : "no timeout";
+         }));
+    std::promise<int> promise;
+    const std::future<int> future = promise.get_future();
+    show("wait future wait_for", timed([&] {
+             return future.wait_for(timeout) == std::future_status::timeout ? "timeout" : "no timeout";
+         }));
+    promise.set_value(1);
+    show("wait future wait_for once set", future.wait_for(timeout) == std::future_status::ready ? "ready" : "not ready");
+}
+
 void thread()
 {
+    pthread_t id {};
+    const int created = pthread_create(&id, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    if (created == 0) {
+        pthread_join(id, nullptr);
+    }
+    show("thread pthread_create", created == 0 ? "0" : failure(created));
     try {
         std::thread helper([] {});
         helper.join();
@@ -306,6 +420,8 @@ int runSystemCallsProbe(int argc, char** argv, char**)
     longNames();
     memory();
     signals();
+    futexWaits();
+    libraryWaits();
     thread();
     const std::string_view last = argc > 2 ? argv[2] : "";
     if (last == "write") {

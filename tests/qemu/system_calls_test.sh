@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The bare PC answers the C library's file, descriptor and signal calls as
-# Linux does: tests/programs/system_calls_probe.cpp prints a line per case,
-# natively on a tree of files here and booted with the same tree as its
-# medium, and the lines must be the same. Where they cannot be (a thread,
-# and changes Linux makes but a read-only medium refuses), the bare PC's
-# lines are given here. Needs PROBE (the Linux program).
+# The bare PC answers the C library's file, descriptor, signal and wait
+# calls as Linux does: tests/programs/system_calls_probe.cpp prints a line
+# per case, natively on a tree of files here and booted with the same tree
+# as its medium, and the lines must be the same. Where they cannot be (a
+# thread, the library's timed waits, and changes Linux makes but a
+# read-only medium refuses), the bare PC's lines are given here. Needs
+# PROBE (the Linux program).
 # shellcheck source=tests/qemu/qemu_test_lib.sh
 source "$(dirname "$0")/qemu_test_lib.sh"
 : "${PROBE:?path to the Linux system-calls-probe}"
@@ -26,7 +27,8 @@ done
 "$PROBE" "$tree" 2>"$work/linux.err" | tr -d '\r' >"$work/linux.out"
 check "Linux exit status" 0 "${PIPESTATUS[0]}"
 check "Linux standard error" "" "$(cat "$work/linux.err")"
-check "Linux ran a thread" "thread std::thread: ran" "$(grep -a '^thread ' "$work/linux.out")"
+check "Linux ran a thread" "thread pthread_create: 0
+thread std::thread: ran" "$(grep -a '^thread ' "$work/linux.out")"
 
 bare() {  # bare ARGS: the probe booted with the tree; its lines in $work/bare.out, the last the status
     run_qemu --image "$IMAGE_DIR/system-calls-probe.elf" --append "$1" "${files[@]}" \
@@ -38,12 +40,23 @@ bare() {  # bare ARGS: the probe booted with the tree; its lines in $work/bare.o
 bare -
 check "bare PC exit status line" "system-calls-probe: exit status 0" "$(tail -n 1 "$work/bare.out")"
 checks=$((checks + 1))
-if ! diff <(grep -av '^thread ' "$work/linux.out") <(head -n -1 "$work/bare.out" | grep -av '^thread ') \
+if ! diff <(grep -av '^thread \|^wait ' "$work/linux.out") <(head -n -1 "$work/bare.out" | grep -av '^thread \|^wait ') \
     >"$work/differences"; then
     mapfile -t differences < <(head -n 20 "$work/differences")
     fail "the lines differ (< Linux, > bare PC)" "${differences[@]}"
 fi
-check "a second thread fails cleanly" "thread std::thread: system_error: Resource temporarily unavailable" \
+# The library's timed waits: under Linux in the simulated board's virtual
+# time, which the kernel's waits do not follow; on the bare PC one clock.
+check "the library's timed waits last their time" "$(
+    cat <<'LINES'
+wait timed_mutex try_lock_for while held: not locked, waited its time
+wait condition_variable wait_for: timeout, waited its time
+wait future wait_for: timeout, waited its time
+wait future wait_for once set: ready
+LINES
+)" "$(grep -a '^wait ' "$work/bare.out")"
+check "a second thread fails cleanly" "thread pthread_create: EAGAIN
+thread std::thread: system_error: Resource temporarily unavailable" \
     "$(grep -a '^thread ' "$work/bare.out")"
 
 bare "- write"

@@ -171,7 +171,7 @@ bad-options)
         "--serial" "--bogus" "--image $work/none.elf" "--until port-b:x" "--until port-b:5" "--until bogus" \
         "--until serial:x" "--timeout 0" "--timeout 99999999999999999999" "--send-key a" "--keys-when dio:1" \
         "--keys $work/none.keys" "--keys $work/bad-step.keys" "--keys $work/no-serial.keys" "--keys $work/bad-key.keys" \
-        "--keys $work/empty.keys" "--keys-when serial:x"; do
+        "--keys $work/empty.keys" "--keys-when serial:x" "--memory 4" "--memory 4096" "--memory lots"; do
         # shellcheck disable=SC2086
         "$RUN_QEMU" --image "$elf" $args >"$work/out" 2>"$work/err"
         check "exit status for $args" 2 $?

@@ -351,12 +351,73 @@ done
 
 # The monitor reads its commands from a FIFO that this script writes.
 mkfifo "$work/monitor"
+: >"$work/monitor.log"
 "$qemu_binary" "${args[@]}" -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.err" &
 qemu=$!
 exec 3>"$work/monitor"
 # Should QEMU die mid-command, a write to the monitor fails rather than kill
 # this script before it cleans up.
 trap '' PIPE
+
+# The waits below poll ten times a second for as long as the machine runs,
+# on a machine that may be very busy: each poll starts no process, or the
+# polling would take the CPU the guest needs. The pause is a read that
+# times out on a FIFO nobody writes; COM1 and the monitor's answers are
+# read as they grow, from where the last poll stopped.
+mkfifo "$work/tick"
+exec 4<>"$work/tick"
+pause() { read -r -t 0.1 -u 4 _ || true; }
+exec 6<"$work/monitor.log"
+monitor_state=   # the last register dump's state line: EIP=... EFL=... HLT=N (RIP/RFL in 64-bit mode)
+monitor_status=  # the last answer to info status
+monitor_rest=    # a line the monitor has not ended yet
+read_monitor() {
+    local line
+    while IFS= read -r -u 6 line; do
+        line=$monitor_rest$line monitor_rest=
+        case $line in
+        *HLT=*) monitor_state=$line ;;
+        *'VM status'*) monitor_status=$line ;;
+        esac
+    done
+    monitor_rest+=$line
+}
+# What COM1 has sent so far, byte for byte but for NUL bytes, its length,
+# and how far each text has been looked for in it.
+com1_text=
+com1_bytes=0
+declare -A com1_searched=()
+if [ "$serial" != none ]; then exec 5<"$serial"; fi
+read_com1() {
+    [ "$serial" != none ] || return 0
+    local LC_ALL=C chunk
+    while IFS= read -r -d '' -u 5 chunk; do com1_text+=$chunk; done
+    com1_text+=$chunk
+    com1_bytes=${#com1_text}
+}
+com1_sent() {  # com1_sent TEXT SINCE: TEXT is in what COM1 sent after byte SINCE
+    local LC_ALL=C key=$2:$1
+    local from=${com1_searched[$key]:-$2} next=$((com1_bytes - ${#1} + 1))
+    com1_searched[$key]=$((next > $2 ? next : $2))
+    [[ ${com1_text:from} == *"$1"* ]]
+}
+# The bytes each recording holds, counted as it grows.
+declare -A recorded=() recording_fds=()
+count_recording() {  # count_recording NAME: brings recorded[NAME] up to date
+    local LC_ALL=C chunk fd=${recording_fds[$1]:-} count=${recorded[$1]:-0}
+    if [ -z "$fd" ]; then
+        case $1 in
+        control) exec {fd}<"$control" ;;
+        port-b) exec {fd}<"$port_b" ;;
+        port-a) exec {fd}<"$port_a_writes" ;;
+        dio) exec {fd}<"$dio_out" ;;
+        esac
+        recording_fds[$1]=$fd
+    fi
+    # Each read that ends at a NUL byte has taken it too.
+    while IFS= read -r -d '' -u "$fd" chunk; do count=$((count + ${#chunk} + 1)); done
+    recorded[$1]=$((count + ${#chunk}))
+}
 
 exit_code=1
 running() { kill -0 "$qemu" 2>/dev/null; }
@@ -381,22 +442,20 @@ ask_about() {  # ask_about EVENT
 }
 # The text screen's characters, rows run on.
 screen_text() { [ -f "$work/screen.poll" ] && perl -0777 -ne 'print map { substr($_, 0, 1) } unpack("(a2)*", $_)' "$work/screen.poll"; }
-# The last register dump's state line: EIP=... EFL=... HLT=N (RIP/RFL in 64-bit mode).
-last_state() { tail -c 20000 "$work/monitor.log" | grep -a 'HLT=' | tail -n 1; }
 came() {  # came EVENT [SINCE]: true once it has come (on COM1: after its byte SINCE)
     case $1 in
-    # grep's own status, not a pipe's: tail may be cut off once grep has seen it.
-    serial:*) grep -aqF -- "${1#serial:}" <(tail -c +$((${2:-0} + 1)) "$serial") ;;
+    serial:*) com1_sent "${1#serial:}" "${2:-0}" ;;
     screen:*) screen_text | grep -aqF -- "${1#screen:}" ;;
     halt)
         # Halted with interrupts off (the IF flag, bit 9, clear): for good.
         local state flags
-        state=$(last_state)
+        state=$monitor_state
         [[ $state =~ [ER]FL=([0-9a-f]+) ]] || return 1
         flags=$((16#${BASH_REMATCH[1]}))
         [[ $state == *HLT=1* ]] && [ $((flags & 0x200)) -eq 0 ] ;;
     file:*) [ -e "${1#file:}" ] ;;
-    *) [ "$(stat -c %s "$(recording_file "${1%%:*}")")" -ge "${1#*:}" ] ;;
+    *) count_recording "${1%%:*}"
+       [ "${recorded[${1%%:*}]}" -ge "${1#*:}" ] ;;
     esac
 }
 # What there was instead, for the message when an event never came.
@@ -404,7 +463,7 @@ what_came() {  # what_came EVENT
     case $1 in
     serial:*) echo "COM1 sent $(stat -c %s "$serial") bytes, ending: $(tail -c 300 "$serial" | tr -d '\r' | tail -n 3 | cat -v | paste -sd '|')" ;;
     screen:*) echo "the screen shows: $(screen_text | tr -s ' ' | cut -c 1-300)" ;;
-    halt) echo "the last state seen: $(last_state)" ;;
+    halt) echo "the last state seen: $monitor_state" ;;
     file:*) echo "no file ${1#file:}" ;;
     *) echo "the recording holds $(stat -c %s "$(recording_file "${1%%:*}")") bytes" ;;
     esac
@@ -418,29 +477,29 @@ waited_in_vain() {  # waited_in_vain WHAT EVENT
 # answered by the next); a gdb that holds it for --timeout is cut off.
 machine_ran() {
     [ -z "$gdb_socket" ] && return 0
-    local last
-    last=$(grep -a 'VM status' "$work/monitor.log" | tail -n 1)
     echo "info status" >&3
-    [[ $last == *"VM status: running"* ]]
+    [[ $monitor_status == *"VM status: running"* ]]
 }
-tenths() { local now=${EPOCHREALTIME/./}; echo $((now / 100000)); }  # wall-clock time in tenths of a second
-started=$(tenths)
+clock() { local micro=${EPOCHREALTIME/./}; now=$((micro / 100000)); }  # now: wall-clock time in tenths of a second
+clock
+started=$now
 ran=0  # tenths of a second the machine ran
-now=$started
 step=0 step_began=-1 step_since=0  # the key step under way, when it began, COM1's size then
 while :; do
     running || ended_by_itself
-    sleep 0.1
+    pause
+    read_monitor
+    read_com1
     before=$now
-    now=$(tenths)
+    clock
     waited=$(((now - started) / 10))
     # The key steps: the keys up to the next wait go at once (QEMU types
     # them in order, each held a moment); a wait holds the rest back.
     while [ "$step" -lt ${#steps[@]} ]; do
         if [ "$step_began" -lt 0 ]; then
             step_began=$now
-            step_since=$([ "$serial" = none ] || stat -c %s "$serial")
-            rm -f "$work/screen.poll"
+            step_since=$com1_bytes
+            [ ! -e "$work/screen.poll" ] || rm -f "$work/screen.poll"
         fi
         event=${steps[step]#* }
         if [[ ${steps[step]} == key* ]]; then
@@ -475,7 +534,7 @@ running || ended_by_itself
 if [ -n "$screenshot" ] && [[ $until == serial:* ]]; then
     for ((dump = 1; dump <= 30; ++dump)); do
         echo "screendump \"$work/settle.$dump.ppm\"" >&3
-        sleep 0.1
+        pause
         running || ended_by_itself
         [ "$dump" -ge 4 ] && cmp -s "$work/settle.$((dump - 3)).ppm" "$work/settle.$((dump - 2)).ppm" &&
             cmp -s "$work/settle.$((dump - 2)).ppm" "$work/settle.$((dump - 1)).ppm" && break
@@ -490,7 +549,7 @@ exec 3>&-
 
 started=$SECONDS
 while running && [ $((SECONDS - started)) -lt "$timeout" ]; do
-    sleep 0.1
+    pause
 done
 if running; then
     fail "QEMU did not quit within $timeout s of being told to; killed it"

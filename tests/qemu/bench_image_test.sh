@@ -19,12 +19,14 @@ check "the file is on the partition" yes "$(mdir -b -i "$partition" ::procedures
 
 # boot_and_choose KEYS [RUN-QEMU OPTIONS]: the stick booted and its menu
 # walked on the PC keyboard by run-qemu.sh's key script KEYS, to the end of
-# the program chosen. COM1 in $work/serial.
+# the program chosen. COM1 in $work/serial. A boot took up to 130 s at load
+# 20 (the firmware most of it); a wait that runs out says what never came
+# well within the test's own limit, two boots of it.
 boot_and_choose() {
     local keys=$1
     shift
     "$RUN_QEMU" --image "$work/bench.img" "${firmware[@]}" --no-display --serial "$work/serial" \
-        --keys "$keys" --until halt --timeout 600 "$@" >"$work/run.out" 2>&1
+        --keys "$keys" --until halt --timeout 300 "$@" >"$work/run.out" 2>&1
     check "run-qemu.sh exit status" 0 $?
 }
 

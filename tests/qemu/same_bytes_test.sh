@@ -19,9 +19,11 @@ check "Linux standard error" "" "$(cat "$work/linux.err")"
 # A cut at the first line would leave too little to compare.
 check "Linux wrote the file's four lines" yes "$(grep -aq 'file lines 4' "$work/linux.out" && echo yes || echo no)"
 
+# Four boots, each about 10 s at load 20: one that hangs says so well within
+# the test's limit.
 bare() {  # bare ARGS: same-bytes.elf with the file on its medium; COM1 in $work/serial
     run_qemu --image "$IMAGE_DIR/same-bytes.elf" --append "$1" --file "$SAMPLE:/data/sample.txt" \
-        --no-display --serial "$work/serial" --until halt --timeout 300
+        --no-display --serial "$work/serial" --until halt --timeout 120
     check "run-qemu.sh exit status ($1)" 0 $?
 }
 
@@ -38,7 +40,7 @@ fi
 "$STDIO_MIX" --console raw -- mixed >"$work/linux-mix.out"
 check "Linux stdio-mix exit status" 0 $?
 run_qemu --image "$IMAGE_DIR/stdio-mix.elf" --append mixed --no-display --serial "$work/serial" --until halt \
-    --timeout 300
+    --timeout 120
 check "run-qemu.sh exit status (stdio-mix)" 0 $?
 # Its last line has no line feed: the bare PC's status line begins one.
 line_end=

@@ -30,9 +30,11 @@ check "Linux standard error" "" "$(cat "$work/linux.err")"
 check "Linux ran a thread" "thread pthread_create: 0
 thread std::thread: ran" "$(grep -a '^thread ' "$work/linux.out")"
 
+# Three boots, each about 15 s at load 20: one that hangs says so well
+# within the test's limit.
 bare() {  # bare ARGS: the probe booted with the tree; its lines in $work/bare.out, the last the status
     run_qemu --image "$IMAGE_DIR/system-calls-probe.elf" --append "$1" "${files[@]}" \
-        --no-display --serial "$work/serial" --until halt --timeout 300
+        --no-display --serial "$work/serial" --until halt --timeout 120
     check "run-qemu.sh exit status ($1)" 0 $?
     tr -d '\r' <"$work/serial" >"$work/bare.out"
 }

@@ -57,7 +57,8 @@ void setRunCut(RunCut cut);
 // One command typed at the prompt, run so that a Ctrl-C while it runs, or
 // what the simulated board cannot go on with, stops that command and not
 // the session. Null when it ran to its end; else one line saying why it
-// stopped. Where the host cannot stop a command alone, it runs as any other.
+// stopped. On the bare PC, where Ctrl-C is seen in waits only, it stops a
+// command in a wait or a sleep.
 const char* runTypedCommand(void (*command)(void* context), void* context);
 
 // Text files, where the host has them: the whole of `path` into text. On

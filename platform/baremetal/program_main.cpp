@@ -10,15 +10,29 @@
 
 namespace {
 
-// Where Ctrl-C in a wait returns to while the program runs: GCC's own
-// non-local jump, which keeps to the general registers the clock's code
-// is built for.
-void* stopPoint[5];
-bool stopPointSet = false;
+// Where Ctrl-C in a wait returns to: the typed command running, else the
+// program's start. GCC's own non-local jump, which keeps to the general
+// registers the clock's code is built for. The frames it leaves are
+// dropped as they are, their destructors not run.
+void* runStop[5];
+bool runStopSet = false;
+void** commandStop = nullptr;
 
 constexpr int stoppedStatus = signalExitStatus(SIGINT);
 
 RunCut runCut = nullptr;
+
+// The command run with Ctrl-C's jump aimed at `stop`; the aim before is
+// back however the command ends, an exception too.
+void runStoppable(void (*command)(void* context), void* context, void** stop)
+{
+    struct Aim {
+        void** const before = commandStop;
+        ~Aim() { commandStop = before; }
+    } aim;
+    commandStop = stop;
+    command(context);
+}
 
 }  // namespace
 
@@ -27,17 +41,30 @@ void setRunCut(RunCut cut)
     runCut = cut;
 }
 
-// Ctrl-C in a wait still goes back to the program's start.
+// Ctrl-C in the command's wait comes back here and the program goes on, as
+// under Linux, where its SIGINT ends the command alone.
 const char* runTypedCommand(void (*command)(void* context), void* context)
 {
-    command(context);
-    return nullptr;
+    void* here[5];
+    // Kept in memory: the jump back restores no register.
+    void** volatile const outer = commandStop;
+    if (__builtin_setjmp(here) == 0) {
+        runStoppable(command, context, here);
+        return nullptr;
+    }
+    // The jump passed over runStoppable's own putting back.
+    commandStop = outer;
+    std::cout << "^C" << std::endl;
+    return "stopped by Ctrl-C";
 }
 
 void stopProgramRun()
 {
-    if (stopPointSet) {
-        __builtin_longjmp(stopPoint, 1);
+    if (commandStop != nullptr) {
+        __builtin_longjmp(commandStop, 1);
+    }
+    if (runStopSet) {
+        __builtin_longjmp(runStop, 1);
     }
 }
 
@@ -49,23 +76,20 @@ int main(int argc, char** argv, char** envp)
     bindStandardOutput(true);
     bindStandardInput(true);
     int status = 0;
-    for (;;) {
-        if (__builtin_setjmp(stopPoint) == 0) {
-            stopPointSet = true;
-            status = enterBenchProgram(argc, argv, envp);
-            break;
-        }
+    if (__builtin_setjmp(runStop) == 0) {
+        runStopSet = true;
+        status = enterBenchProgram(argc, argv, envp);
+    } else {
+        // Ctrl-C outside a typed command is SIGINT's: the program's own
+        // account, then 130. A Ctrl-C in the account's own waits is one
+        // too many: they run on.
+        runStopSet = false;
         std::cout << "^C" << std::endl;
-        if (!benchProgram.terminalLines) {
-            // Ctrl-C is SIGINT's: the program's own account, then 130.
-            if (runCut != nullptr) {
-                runCut("stopped by SIGINT");
-            }
-            status = stoppedStatus;
-            break;
+        if (runCut != nullptr) {
+            runCut("stopped by SIGINT");
         }
-        // A program that talks in lines starts again, at its prompt.
+        status = stoppedStatus;
     }
-    stopPointSet = false;
+    runStopSet = false;
     return status;
 }

@@ -8,7 +8,8 @@
 // readKey (program_keys.cpp).
 bool stopKeyTyped();
 
-// Ends the program's present work (start_program.cpp): a program that talks
-// in lines is back at its prompt, any other ends with exit status 130, as
-// after SIGINT. Returns only while no program runs.
+// Ends what Ctrl-C ends under Linux, where it is SIGINT (program_main.cpp):
+// the typed command running (runTypedCommand), the program going on; else
+// the program, after its own account, with exit status 130. Returns only
+// while neither runs.
 void stopProgramRun();

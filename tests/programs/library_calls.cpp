@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/runtime.h"
+
 // A bench program for the tests of what the C and C++ libraries ask of the
 // kernel, run the same on every host. It pulls in <thread>, <filesystem>,
 // <random> and <chrono>, so its image is as large as a real program's.
@@ -26,6 +28,8 @@
 //   memory [FILE]      memory freed and taken again, in loops; FILE read twice
 //   sleep              each way to sleep, and whether it waited long enough
 //   sleep-long         "sleeping", then a sleep of a day
+//   sleep-typed        a sleep of a day as a typed command, why it stopped,
+//                      then the same sleep outside one
 //   exit STATUS TEXT   TEXT without a line feed, then exit(STATUS)
 
 namespace {
@@ -237,10 +241,19 @@ int runLibraryCalls(int argc, char** argv, char**)
         std::cout << "woke up\n";
         return 0;
     }
+    if (what == "sleep-typed") {
+        std::cout << "sleeping in a command" << std::endl;
+        const char* const stopped = runTypedCommand([](void*) { sleep(86400); }, nullptr);
+        std::cout << "command: " << (stopped != nullptr ? stopped : "ran to its end") << '\n';
+        std::cout << "sleeping outside" << std::endl;
+        sleep(86400);
+        std::cout << "woke up\n";
+        return 0;
+    }
     if (what == "exit" && argc > 3) {
         std::cout << argv[3] << std::flush;
         std::exit(std::atoi(argv[2]));
     }
-    std::cout << "usage: library-calls throw|uncaught|memory [FILE]|sleep|sleep-long|exit STATUS TEXT\n";
+    std::cout << "usage: library-calls throw|uncaught|memory [FILE]|sleep|sleep-long|sleep-typed|exit STATUS TEXT\n";
     return 2;
 }

@@ -199,33 +199,64 @@ board-shell-script)
     ;;
 board-shell-stop)
     # Over COM1, each step waiting for what the last one printed: a line
-    # too long is refused whole and runs nothing; a wait of 5000 s ends on
-    # Ctrl-C, back at the prompt, with what was sent during the wait before
-    # it dropped; the shell then takes commands as before, and Ctrl-C at the
-    # prompt drops the line being typed. (Bytes sent just after Ctrl-C in a
-    # wait are dropped only if they have reached the PC by then, so the test
-    # sends none.)
+    # too long is refused whole and runs nothing; a failed check counts; a
+    # wait of 5000 s ends on Ctrl-C alone, back at the prompt with the count
+    # kept and what was sent during the wait dropped; the shell then takes
+    # commands as before, Ctrl-C at the prompt drops the line being typed,
+    # and Ctrl-D at the empty prompt ends the session with its summary,
+    # which holds the check from before the wait. (Bytes sent just after
+    # Ctrl-C in a wait are dropped only if they have reached the PC by
+    # then, so the test sends none.)
     start_on_com1 board-shell --dio-out "$work/dio"
     wait_prompt 1
     printf '%s\r' "$(repeat ' ' 242)dio write 0x12" >&4
     wait_serial "a line too long refused" 1 '^line too long: at most 255 characters$'
     wait_prompt 2
+    # QEMU has no board: the digital register reads 0xFF.
+    printf 'dio read == 0x00\r' >&4
+    wait_serial "a failed check" 1 '^dio read gave 0xFF, expected 0x00$'
+    wait_prompt 3
     printf 'wait 5000s\r' >&4
     wait_serial "the wait begun" 1 '^board> wait 5000s$'
     printf 'dio write 0x44\r\003' >&4
-    wait_serial "Ctrl-C ends it" 1 '^\^C$'
-    wait_prompt 3
+    wait_serial "Ctrl-C stops the wait" 1 '^stopped by Ctrl-C$'
+    wait_prompt 4
+    printf 'status\r' >&4
+    wait_serial "the session goes on, its count kept" 1 '^1 check, 1 failed$'
+    wait_prompt 5
     printf 'dio write 0x5A\r' >&4
     wait_serial "a command after it" 1 '^board> dio write 0x5A$'
-    wait_prompt 4
+    wait_prompt 6
     # At the prompt, Ctrl-C drops the line typed so far; the next runs alone.
     printf 'dio x\003' >&4
     wait_serial "Ctrl-C at the prompt drops the line typed" 1 '^board> dio x\^C$'
     printf 'status\r' >&4
-    wait_serial "and the next line runs alone" 1 '^0 checks, 0 failed$'
+    wait_serial "and the next line runs alone" 2 '^1 check, 1 failed$'
+    wait_prompt 8
+    printf '\004' >&4
+    wait_serial "Ctrl-D at the empty prompt ends the session" 1 '^board-shell: exit status '
     stop_com1
+    check "the wait's end: Ctrl-C, why, and the prompt" "board> wait 5000s|^C|stopped by Ctrl-C|board> status" \
+        "$(serial_lines | grep -A 3 '^board> wait 5000s$' | paste -sd '|')"
+    check "the session's end: its summary with the check before the wait, exit status 1 for it" \
+        "session: 1 check, 1 failed|board-shell: exit status 1" "$(serial_lines | tail -n 2 | paste -sd '|')"
     check "only the command after Ctrl-C reached 0x300" "5a" "$(distinct_bytes "$work/dio")"
     check "... once" 1 "$(size "$work/dio")"
+    ;;
+board-shell-script-stop)
+    # A script's wait ended by Ctrl-C over COM1 ends the run as SIGINT does
+    # under Linux: cut short, the summary counting the check that ran, exit
+    # status 130; nothing after the wait runs, and the script not again.
+    printf 'dio read == 0xFF\nwait 5000s\ndio write 0x5A\n' >"$work/long"
+    start_on_com1 board-shell --append /procedures/long --file "$work/long:/procedures/long" --dio-out "$work/dio"
+    wait_serial "the check before the wait" 1 '^0xFF 11111111$'
+    printf '\003' >&4
+    wait_serial "Ctrl-C ends the run" 1 '^board-shell: exit status '
+    stop_com1
+    check "the lines: the check, Ctrl-C, the account cut short, exit status 130" \
+        "0xFF 11111111|^C|/procedures/long: 1 check, all passed; cut short, the rest did not run (stopped by SIGINT)|board-shell: exit status 130" \
+        "$(serial_lines | paste -sd '|')"
+    check "nothing written after the wait" 0 "$(size "$work/dio")"
     ;;
 dio-walk-stop)
     # A step of 60 s: Ctrl-C over COM1 ends the first step's wait and the

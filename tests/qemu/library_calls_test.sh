@@ -3,7 +3,8 @@
 # Linux: library-calls (tests/programs/library_calls.cpp), an image as
 # large as a real program's, prints the same bytes on both for exceptions
 # thrown and caught or not, memory freed and taken again far beyond the
-# machine's 32 MiB, and each way to sleep; Ctrl-C ends a sleep; the exit
+# machine's 32 MiB, and each way to sleep; Ctrl-C ends a sleep, in a typed
+# command that command alone; the exit
 # status line stands on its own line, on the screen and COM1, painted
 # before the halt under UEFI. Its ISO boots it stripped.
 # usage: library_calls_test.sh CASE   (CASE: see the case statement below)
@@ -76,27 +77,40 @@ sleep)
     # load: each sleep waits at least what it asked.
     same_as_linux sleep 0 --icount
     ;;
-sleep-stop)
+sleep-stop | sleep-typed)
     # Ctrl-C over COM1 ends a sleep of a day, and the program with the exit
-    # status of SIGINT.
+    # status of SIGINT. sleep-typed: first a sleep as a typed command, which
+    # Ctrl-C ends alone, the program going on; then one outside it, which a
+    # second Ctrl-C ends with the program, not back in the command ended.
     mkfifo "$work/com1.in"
     exec 4<>"$work/com1.in"
-    "$RUN_QEMU" --image "$IMAGE_DIR/library-calls.elf" --append sleep-long --no-display --serial "$work/serial" \
-        --serial-in "$work/com1.in" --until halt --timeout 400 >"$work/run.out" 2>&1 &
+    "$RUN_QEMU" --image "$IMAGE_DIR/library-calls.elf" --append "${1/stop/long}" --no-display \
+        --serial "$work/serial" --serial-in "$work/com1.in" --until halt --timeout 400 >"$work/run.out" 2>&1 &
     run=$!
-    started=$SECONDS
-    until serial_lines 2>/dev/null | grep -q '^sleeping$'; do
-        if [ $((SECONDS - started)) -ge 300 ] || ! kill -0 "$run" 2>/dev/null; then
-            fail "waited $((SECONDS - started)) s for 'sleeping' on COM1" "$(tail -n 3 "$work/run.out")"
-            break
-        fi
-        sleep 0.1
-    done
-    printf '\003' >&4
+    # stop_sleep LINE: Ctrl-C once COM1 has sent LINE.
+    stop_sleep() {
+        local started=$SECONDS
+        until serial_lines 2>/dev/null | grep -q "^$1\$"; do
+            if [ $((SECONDS - started)) -ge 300 ] || ! kill -0 "$run" 2>/dev/null; then
+                fail "waited $((SECONDS - started)) s for '$1' on COM1" "$(tail -n 3 "$work/run.out")"
+                return
+            fi
+            sleep 0.1
+        done
+        printf '\003' >&4
+    }
+    if [ "$1" = sleep-typed ]; then
+        stop_sleep "sleeping in a command"
+        stop_sleep "sleeping outside"
+        expected="sleeping in a command|^C|command: stopped by Ctrl-C|sleeping outside|^C|library-calls: exit status 130"
+    else
+        stop_sleep sleeping
+        expected="sleeping|^C|library-calls: exit status 130"
+    fi
     wait "$run"
     check "run-qemu.sh exit status" 0 $?
     exec 4>&-
-    check "the lines on COM1" "sleeping|^C|library-calls: exit status 130" "$(serial_lines | paste -sd '|')"
+    check "the lines on COM1" "$expected" "$(serial_lines | paste -sd '|')"
     ;;
 exit)
     # The status as Linux hands it on, its low byte; the line after output

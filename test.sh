@@ -14,11 +14,16 @@ scripts/ensure-packages.sh "libclang-rt-$(clang -dumpversion | cut -d . -f 1)-de
 scripts/ensure-packages.sh "gcc-$(g++ -dumpversion | cut -d . -f 1)-source"
 jobs=$(nproc)
 
+# What each stage took, wall-clock and CPU (user and system, its children
+# included), one line each: where a run's time went.
+times=build/stage-times.txt
+mkdir -p build
+: >"$times"
 stage() {  # stage WHAT LOG COMMAND...: COMMAND's output goes to LOG, shown only on failure
-    local what=$1 log=$2
+    local what=$1 log=$2 TIMEFORMAT="%R s, CPU %U s user %S s system: $1"
     shift 2
     mkdir -p "$(dirname "$log")"
-    if ! "$@" >"$log" 2>&1; then
+    if ! { time "$@" >"$log" 2>&1; } 2>>"$times"; then
         cat "$log"
         echo "test.sh: $what failed; all it printed is above and in $log" >&2
         exit 1
@@ -46,9 +51,10 @@ stage "building build-fuzz/" build-fuzz/build.log cmake --build build-fuzz -j"$j
 # procedures and the kept seeds. What they find on the way stays in
 # build-fuzz.
 fuzz() {  # fuzz NAME LOG CORPUS...
-    local name=$1 log=$2
+    local name=$1 log=$2 TIMEFORMAT="%R s, CPU %U s user %S s system: $1"
     shift 2
-    timeout 120 "build-fuzz/$name" -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ "$@" 2>"$log"
+    { time timeout 120 "build-fuzz/$name" -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ "$@" \
+        2>"$log"; } 2>>"$times"
 }
 mkdir -p build-fuzz/corpus build-fuzz/shell-corpus
 fuzz text_console_fuzz build-fuzz/fuzz.log build-fuzz/corpus fuzz/corpus/text_console &

@@ -46,5 +46,14 @@ check "a huge wait: the lines" "waiting 18446744073709552 us" "$(tr -d '\r' <hug
 "$prog" --console raw --until 1s wait 1500 >short.out
 check "a short wait: the lines" "waiting 1500 us|waited" "$(tr -d '\r' <short.out | paste -sd '|')"
 
+# A timed wait that nobody ends lasts its timeout on the board, and --until
+# ends the run inside one as inside a sleep.
+"$prog" --console raw timed-wait 2500 >timed.out
+check "a timed wait: the lines" "waiting 2500 us|timed out at 2500 us" "$(tr -d '\r' <timed.out | paste -sd '|')"
+"$prog" --console raw --until 1s --vcd timed.vcd timed-wait 5000000 >timed-until.out
+check "--until in a timed wait: exit status" 0 $?
+check "--until in a timed wait: the lines" "waiting 5000000 us" "$(tr -d '\r' <timed-until.out)"
+check "--until in a timed wait: the waveform's end" "#1000000000" "$(grep '^#' timed.vcd | tail -n 1)"
+
 echo "$checks checks, $failures failures"
 [ "$failures" -eq 0 ]

@@ -4,11 +4,13 @@
 
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iomanip>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "board/counter_channel.h"
@@ -30,19 +32,30 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std
 // the same on every run.
 // "wait US" instead waits US microseconds with waitMicroseconds, between
 // two lines: a wait too long for the clock's nanoseconds must not end at
-// once.
+// once. "timed-wait US" waits on a condition nobody notifies, for US
+// microseconds, and says whether it timed out.
 int runVirtualClock(int argc, char** argv, char**)
 {
-    if (argc == 3 && std::strcmp(argv[1], "wait") == 0) {
+    const bool timed = argc == 3 && std::strcmp(argv[1], "timed-wait") == 0;
+    if (argc == 3 && (timed || std::strcmp(argv[1], "wait") == 0)) {
         std::uint64_t microseconds = 0;
         const char* end = argv[2] + std::strlen(argv[2]);
         if (std::from_chars(argv[2], end, microseconds).ptr != end) {
-            std::cout << "usage: virtual-clock [wait MICROSECONDS]\n";
+            std::cout << "usage: virtual-clock [wait|timed-wait MICROSECONDS]\n";
             return 2;
         }
         std::cout << "waiting " << microseconds << " us" << std::endl;
-        waitMicroseconds(microseconds);
-        std::cout << "waited\n";
+        if (!timed) {
+            waitMicroseconds(microseconds);
+            std::cout << "waited\n";
+            return 0;
+        }
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::unique_lock lock(mutex);
+        const std::cv_status status = condition.wait_for(lock, std::chrono::microseconds(microseconds));
+        std::cout << (status == std::cv_status::timeout ? "timed out" : "not timed out") << " at "
+                  << elapsedMicroseconds() << " us\n";
         return 0;
     }
     CounterChannel counter(0, 2);  // a rate generator, counting down from 50000

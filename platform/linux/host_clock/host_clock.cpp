@@ -1,10 +1,18 @@
 #include "platform/linux/host_clock/host_clock.h"
 
+#include <linux/futex.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/single_threaded.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <exception>
+#include <utility>
 
 #include "platform/saturating.h"
 
@@ -71,6 +79,18 @@ int __real_nanosleep(const timespec* duration, timespec* left);
 int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* request, timespec* left);
 int __real_usleep(useconds_t microseconds);
 unsigned __real_sleep(unsigned seconds);
+int __real_pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* deadline);
+int __real_pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock,
+                                  const timespec* deadline);
+int __real_pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline);
+int __real_pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const timespec* deadline);
+int __real_pthread_rwlock_timedrdlock(pthread_rwlock_t* lock, const timespec* deadline);
+int __real_pthread_rwlock_timedwrlock(pthread_rwlock_t* lock, const timespec* deadline);
+int __real_pthread_rwlock_clockrdlock(pthread_rwlock_t* lock, clockid_t clock, const timespec* deadline);
+int __real_pthread_rwlock_clockwrlock(pthread_rwlock_t* lock, clockid_t clock, const timespec* deadline);
+int __real_sem_timedwait(sem_t* semaphore, const timespec* deadline);
+int __real_sem_clockwait(sem_t* semaphore, clockid_t clock, const timespec* deadline);
+long __real_syscall(long number, ...);
 }
 
 std::uint64_t monotonicNs()
@@ -97,6 +117,120 @@ void useVirtualClock(const VirtualClock* clock)
 {
     virtualClock = clock;
 }
+
+namespace {
+
+// A run's end found by a wait whose caller cannot take an exception: the
+// C library declares its lock calls and syscall never to throw, and the
+// C++ library's atomic waits are noexcept. Kept, the call reports its
+// timeout, and the thread's next wait that can throw it does.
+thread_local std::exception_ptr heldEnd;
+
+void waitVirtual(std::uint64_t ns)
+{
+    if (heldEnd) {
+        std::rethrow_exception(std::exchange(heldEnd, nullptr));
+    }
+    virtualClock->waitNs(ns);
+}
+
+void waitVirtualHoldingEnd(std::uint64_t ns) noexcept
+{
+    if (heldEnd) {
+        return;
+    }
+    try {
+        virtualClock->waitNs(ns);
+    } catch (...) {
+        heldEnd = std::current_exception();
+    }
+}
+
+// With other threads a timed wait waits for real, in slices, so that the
+// board keeps up with it (the live screen, a stop signal, --until).
+constexpr std::uint64_t realSliceNs = 10000000;
+
+bool inVirtualTime(clockid_t clock, const timespec* deadline)
+{
+    return virtualClock != nullptr && readingOf(clock) != Reading::host && deadline != nullptr &&
+           validDuration(*deadline);
+}
+
+std::uint64_t untilNs(clockid_t clock, const timespec& deadline)
+{
+    const std::uint64_t at = nanoseconds(deadline);
+    const std::uint64_t now = virtualNs(readingOf(clock));
+    return at > now ? at - now : 0;
+}
+
+bool errorIsTimeout(int error)
+{
+    return error == ETIMEDOUT;
+}
+
+bool failedOnTimeout(long result)
+{
+    return result == -1 && errno == ETIMEDOUT;
+}
+
+// A timed wait whose deadline is remainingNs away in virtual time, kept
+// consistent with the sleeps. attempt(ns) makes the real call with its
+// deadline at ns on the host's CLOCK_MONOTONIC, 0 for one already past.
+// First a call that waits for nothing: what is free, notified or ready
+// now is taken at once. Then, with the program's one thread, nobody can
+// end the wait: the board moves on by the rest of the timeout, as a sleep
+// moves it, and a last call that waits for nothing reports the timeout.
+// With other threads, one of them may end it: the wait is real, and the
+// board moves on by the real time it took, never more than the timeout.
+template <typename Attempt, typename IsTimeout, typename Wait>
+auto waitTimed(std::uint64_t remainingNs, Attempt attempt, IsTimeout isTimeout, Wait wait)
+{
+    auto result = attempt(0);
+    if (!isTimeout(result) || remainingNs == 0) {
+        return result;
+    }
+    if (__libc_single_threaded != 0) {
+        wait(remainingNs);
+        return attempt(0);
+    }
+    const std::uint64_t end = saturatingSum(virtualClock->nowNs(), remainingNs);
+    for (std::uint64_t now = virtualClock->nowNs(); now < end && !heldEnd; now = virtualClock->nowNs()) {
+        const std::uint64_t slice = end - now < realSliceNs ? end - now : realSliceNs;
+        const std::uint64_t begun = monotonicNs();
+        result = attempt(begun + slice);
+        const int error = errno;
+        const std::uint64_t spent = monotonicNs() - begun;
+        wait(spent < slice ? spent : slice);
+        errno = error;
+        if (!isTimeout(result)) {
+            return result;
+        }
+    }
+    return result;
+}
+
+// A futex wait with a timeout: FUTEX_WAIT's relative, FUTEX_WAIT_BITSET's
+// absolute on the monotonic clock or, flagged, the calendar.
+long waitOnFutex(long word, int operation, long value, const timespec& timeout, long bitset)
+{
+    const bool relative = (operation & FUTEX_CMD_MASK) == FUTEX_WAIT;
+    const clockid_t clock = (operation & FUTEX_CLOCK_REALTIME) != 0 ? CLOCK_REALTIME : CLOCK_MONOTONIC;
+    const int hostOperation = operation & ~FUTEX_CLOCK_REALTIME;
+    auto attempt = [&](std::uint64_t ns) {
+        const std::uint64_t now = relative && ns != 0 ? monotonicNs() : 0;
+        const timespec at = timespecOf(relative ? (ns > now ? ns - now : 0) : ns);
+        return __real_syscall(SYS_futex, word, long{hostOperation}, value, &at, 0L, bitset);
+    };
+    const std::uint64_t remaining = relative ? nanoseconds(timeout) : untilNs(clock, timeout);
+    // The atomic waits' private futexes are waited on from noexcept code;
+    // the futures' shared ones from code an exception passes through.
+    if ((operation & FUTEX_PRIVATE_FLAG) != 0) {
+        return waitTimed(remaining, attempt, failedOnTimeout, waitVirtualHoldingEnd);
+    }
+    return waitTimed(remaining, attempt, failedOnTimeout, waitVirtual);
+}
+
+}  // namespace
 
 // The wraps: in virtual time a reading is the virtual clock's and a sleep
 // moves it on, as waitMicroseconds does; errors are the C library's.
@@ -150,7 +284,7 @@ int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* request, 
         const std::uint64_t now = virtualNs(readingOf(clock));
         ns = ns > now ? ns - now : 0;
     }
-    virtualClock->waitNs(ns);
+    waitVirtual(ns);
     return 0;
 }
 
@@ -172,7 +306,7 @@ int __wrap_usleep(useconds_t microseconds)
     if (virtualClock == nullptr) {
         return __real_usleep(microseconds);
     }
-    virtualClock->waitNs(std::uint64_t{microseconds} * 1000);
+    waitVirtual(std::uint64_t{microseconds} * 1000);
     return 0;
 }
 
@@ -181,8 +315,138 @@ unsigned __wrap_sleep(unsigned seconds)
     if (virtualClock == nullptr) {
         return __real_sleep(seconds);
     }
-    virtualClock->waitNs(std::uint64_t{seconds} * nanosecondsPerSecond);
+    waitVirtual(std::uint64_t{seconds} * nanosecondsPerSecond);
     return 0;
+}
+
+// The timed waits: the deadline read on the program's clock, and the wait
+// as waitTimed makes it. A deadline that is no time passes to the C
+// library, which refuses it when it has to wait. pthread_cond_timedwait
+// reads it on the calendar, a condition's clock unless
+// pthread_condattr_setclock gave it another.
+int __wrap_pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock,
+                                  const timespec* deadline)
+{
+    if (!inVirtualTime(clock, deadline)) {
+        return __real_pthread_cond_clockwait(condition, mutex, clock, deadline);
+    }
+    auto attempt = [&](std::uint64_t ns) {
+        const timespec at = timespecOf(ns);
+        return __real_pthread_cond_clockwait(condition, mutex, CLOCK_MONOTONIC, &at);
+    };
+    return waitTimed(untilNs(clock, *deadline), attempt, errorIsTimeout, waitVirtual);
+}
+
+int __wrap_pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* deadline)
+{
+    if (!inVirtualTime(CLOCK_REALTIME, deadline)) {
+        return __real_pthread_cond_timedwait(condition, mutex, deadline);
+    }
+    return __wrap_pthread_cond_clockwait(condition, mutex, CLOCK_REALTIME, deadline);
+}
+
+int __wrap_pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const timespec* deadline)
+{
+    if (!inVirtualTime(clock, deadline)) {
+        return __real_pthread_mutex_clocklock(mutex, clock, deadline);
+    }
+    auto attempt = [&](std::uint64_t ns) {
+        const timespec at = timespecOf(ns);
+        return __real_pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &at);
+    };
+    return waitTimed(untilNs(clock, *deadline), attempt, errorIsTimeout, waitVirtualHoldingEnd);
+}
+
+int __wrap_pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline)
+{
+    if (!inVirtualTime(CLOCK_REALTIME, deadline)) {
+        return __real_pthread_mutex_timedlock(mutex, deadline);
+    }
+    return __wrap_pthread_mutex_clocklock(mutex, CLOCK_REALTIME, deadline);
+}
+
+int __wrap_pthread_rwlock_clockrdlock(pthread_rwlock_t* lock, clockid_t clock, const timespec* deadline)
+{
+    if (!inVirtualTime(clock, deadline)) {
+        return __real_pthread_rwlock_clockrdlock(lock, clock, deadline);
+    }
+    auto attempt = [&](std::uint64_t ns) {
+        const timespec at = timespecOf(ns);
+        return __real_pthread_rwlock_clockrdlock(lock, CLOCK_MONOTONIC, &at);
+    };
+    return waitTimed(untilNs(clock, *deadline), attempt, errorIsTimeout, waitVirtualHoldingEnd);
+}
+
+int __wrap_pthread_rwlock_timedrdlock(pthread_rwlock_t* lock, const timespec* deadline)
+{
+    if (!inVirtualTime(CLOCK_REALTIME, deadline)) {
+        return __real_pthread_rwlock_timedrdlock(lock, deadline);
+    }
+    return __wrap_pthread_rwlock_clockrdlock(lock, CLOCK_REALTIME, deadline);
+}
+
+int __wrap_pthread_rwlock_clockwrlock(pthread_rwlock_t* lock, clockid_t clock, const timespec* deadline)
+{
+    if (!inVirtualTime(clock, deadline)) {
+        return __real_pthread_rwlock_clockwrlock(lock, clock, deadline);
+    }
+    auto attempt = [&](std::uint64_t ns) {
+        const timespec at = timespecOf(ns);
+        return __real_pthread_rwlock_clockwrlock(lock, CLOCK_MONOTONIC, &at);
+    };
+    return waitTimed(untilNs(clock, *deadline), attempt, errorIsTimeout, waitVirtualHoldingEnd);
+}
+
+int __wrap_pthread_rwlock_timedwrlock(pthread_rwlock_t* lock, const timespec* deadline)
+{
+    if (!inVirtualTime(CLOCK_REALTIME, deadline)) {
+        return __real_pthread_rwlock_timedwrlock(lock, deadline);
+    }
+    return __wrap_pthread_rwlock_clockwrlock(lock, CLOCK_REALTIME, deadline);
+}
+
+int __wrap_sem_clockwait(sem_t* semaphore, clockid_t clock, const timespec* deadline)
+{
+    if (!inVirtualTime(clock, deadline)) {
+        return __real_sem_clockwait(semaphore, clock, deadline);
+    }
+    auto attempt = [&](std::uint64_t ns) {
+        const timespec at = timespecOf(ns);
+        return static_cast<long>(__real_sem_clockwait(semaphore, CLOCK_MONOTONIC, &at));
+    };
+    return static_cast<int>(waitTimed(untilNs(clock, *deadline), attempt, failedOnTimeout, waitVirtual));
+}
+
+int __wrap_sem_timedwait(sem_t* semaphore, const timespec* deadline)
+{
+    if (!inVirtualTime(CLOCK_REALTIME, deadline)) {
+        return __real_sem_timedwait(semaphore, deadline);
+    }
+    return __wrap_sem_clockwait(semaphore, CLOCK_REALTIME, deadline);
+}
+
+// Every system call the program makes through syscall() passes here; the
+// futex waits with a timeout are the C++ library's futures and atomic
+// waits. Like the C library's own, it reads all six arguments, whatever
+// the call takes.
+long __wrap_syscall(long number, ...)
+{
+    long arguments[6];
+    va_list list;
+    va_start(list, number);
+    for (long& argument : arguments) {
+        argument = va_arg(list, long);
+    }
+    va_end(list);
+    if (number == SYS_futex && virtualClock != nullptr) {
+        const auto operation = static_cast<int>(arguments[1]);
+        const auto* timeout = reinterpret_cast<const timespec*>(arguments[3]);
+        const int command = operation & FUTEX_CMD_MASK;
+        if ((command == FUTEX_WAIT || command == FUTEX_WAIT_BITSET) && timeout != nullptr && validDuration(*timeout)) {
+            return waitOnFutex(arguments[0], operation, arguments[2], *timeout, arguments[5]);
+        }
+    }
+    return __real_syscall(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
 }
 
 }  // extern "C"

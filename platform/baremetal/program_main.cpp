@@ -1,6 +1,9 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/baremetal/program_end.h"
+#include "platform/baremetal/run_cut.h"
+#include "platform/baremetal/simulated_board.h"
 #include "platform/baremetal/stop_key.h"
 #include "platform/bench_program.h"
 #include "platform/console_stream.h"
@@ -19,6 +22,9 @@ bool stopPointSet = false;
 constexpr int stoppedStatus = signalExitStatus(SIGINT);
 
 RunCut runCut = nullptr;
+
+// Why the run was cut at a limit, while it unwinds to main.
+const char* limitCut = nullptr;
 
 }  // namespace
 
@@ -41,6 +47,16 @@ void stopProgramRun()
     }
 }
 
+void cutProgramRun(const char* why)
+{
+    // Past the program's run (its account being given), the limit ends it.
+    if (!stopPointSet) {
+        endProgram(0);
+    }
+    limitCut = why;
+    __builtin_longjmp(stopPoint, 1);
+}
+
 // What the C library calls once it has started: the standard streams on
 // the console and the keys, as the Linux host binds them (errors too: the
 // console is the only place to show them), then the program.
@@ -48,11 +64,23 @@ int main(int argc, char** argv, char** envp)
 {
     bindStandardOutput(true);
     bindStandardInput(true);
+    argc = takeBoardWords(argc, argv);
+    if (argc < 0) {
+        return 2;
+    }
     int status = 0;
     for (;;) {
         if (__builtin_setjmp(stopPoint) == 0) {
             stopPointSet = true;
             status = enterBenchProgram(argc, argv, envp);
+            break;
+        }
+        if (limitCut != nullptr) {
+            // The program told why, as under Linux; the stream may have
+            // been cut in the middle of a write.
+            stopPointSet = false;
+            std::cout.clear();
+            status = runCut != nullptr ? runCut(limitCut) : 0;
             break;
         }
         std::cout << "^C" << std::endl;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/baremetal/pc_clock.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -45,7 +46,7 @@ long sleepFor(clockid_t clock, int flags, long long seconds, long long nanosecon
                                 + static_cast<std::uint64_t>(nanoseconds + 999) / 1000;
     std::uint64_t left = asked;
     if ((flags & TIMER_ABSTIME) != 0) {
-        const std::uint64_t now = elapsedMicroseconds();
+        const std::uint64_t now = clockReadingNs(clock) / 1000;
         left = asked > now ? asked - now : 0;
     }
     while (left > 0) {

@@ -10,7 +10,7 @@
 
 void writePortByte(std::uint16_t address, std::int32_t value)
 {
-    if (simulatedBoardChosen) [[unlikely]] {
+    if (simulatedBoardChosen()) [[unlikely]] {
         writeSimulatedPort(address, value);
         return;
     }
@@ -19,7 +19,7 @@ void writePortByte(std::uint16_t address, std::int32_t value)
 
 std::int32_t readPortByte(std::uint16_t address)
 {
-    if (simulatedBoardChosen) [[unlikely]] {
+    if (simulatedBoardChosen()) [[unlikely]] {
         return readSimulatedPort(address);
     }
     return inByte(onBus(address));

@@ -15,9 +15,9 @@
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
 
-bool simulatedBoardChosen = false;
-
 namespace {
+
+bool chosen = false;
 
 SimBoard board;
 HostOptions options;
@@ -90,7 +90,12 @@ void writeSimulatedPort(std::uint16_t address, std::int32_t value)
     board.write(address, static_cast<std::uint8_t>(value));
 }
 
-std::int32_t readSimulatedPort(std::uint16_t address)
+bool simulatedBoardChosen()
+{
+    return chosen;
+}
+
+std::uint8_t readSimulatedPort(std::uint16_t address)
 {
     beforeAccess();
     return board.read(address);
@@ -113,7 +118,7 @@ int takeBoardWords(int argc, char** argv)
         timeLimitNs = options.untilNs.value_or(UINT64_MAX);
         useBoardTime(&boardTime);
         setUnmodelledStop(endRunOnUnmodelled);
-        simulatedBoardChosen = true;
+        chosen = true;
     }
     return taken.argc;
 }

@@ -10,6 +10,7 @@
 #include "platform/baremetal/run_cut.h"
 #include "platform/baremetal/stop_key.h"
 #include "platform/bench_program.h"
+#include "platform/bench_setup/board_wait.h"
 #include "platform/bench_setup/host_options.h"
 #include "platform/bench_setup/sim_board_arming.h"
 #include "sim/sim_board.h"
@@ -44,23 +45,19 @@ std::uint64_t boardNowNs()
     return board.nowNs();
 }
 
-// Whole bus cycles, rounded up: never shorter than asked. The board keeps
-// its time lazily, so a long wait costs no more than a short one; Ctrl-C
-// is looked for once. A wait that passes until= ends the run there.
+// The board keeps its time lazily, so a long wait costs no more than a
+// short one; Ctrl-C is looked for once. A wait that passes until= ends the
+// run there.
 void waitOnBoard(std::uint64_t ns)
 {
     if (stopKeyTyped()) {
         stopProgramRun();
     }
-    const std::uint64_t cycleNs = board.busCycleNs();
-    const std::uint64_t now = board.nowNs();
-    const std::uint64_t room = UINT64_MAX - now;
-    const std::uint64_t cycles = ns >= room ? room / cycleNs : ns / cycleNs + (ns % cycleNs != 0 ? 1 : 0);
-    if (timeLimitNs != UINT64_MAX && (now >= timeLimitNs || cycles >= (timeLimitNs - now + cycleNs - 1) / cycleNs)) {
-        board.idle(now >= timeLimitNs ? 0 : (timeLimitNs - now + cycleNs - 1) / cycleNs);
+    const BoardWait wait = boardWait(board.nowNs(), ns, board.busCycleNs(), timeLimitNs);
+    board.idle(wait.cycles);
+    if (wait.endsRun) {
         endAtLimit(RunLimit::until);
     }
-    board.idle(cycles);
 }
 
 const BoardTime boardTime{boardNowNs, waitOnBoard};

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "board/ports.h"
 #include "board/ppi_ports.h"
 #include "platform/baremetal/pc_clock.h"
 #include "platform/baremetal/run_cut.h"
@@ -75,8 +74,7 @@ const BoardTime boardTime{boardNowNs, waitOnBoard};
 
 void writeSimulatedPort(std::uint16_t address, std::int32_t value)
 {
-    // A pass begins with the mode word; a bit set/reset word is not one.
-    const bool passBegins = address == ports::ppiControl && isModeWord(value);
+    const bool passBegins = beginsPass(address, value);
     beforeAccess();
     if (passBegins) {
         if (passesBegun == passLimit) {

@@ -27,6 +27,14 @@ constexpr bool isModeWord(std::int32_t controlByte)
     return (controlByte & ppiModeSet) != 0;
 }
 
+// A pass begins with the mode word written to the control register; a bit
+// set/reset word is not one. The hosts count passes by it (--passes,
+// passes=).
+constexpr bool beginsPass(std::uint16_t address, std::int32_t value)
+{
+    return address == ports::ppiControl && isModeWord(value);
+}
+
 // The bit set/reset word: bit 7 clear, port C's line (0-7) in bits 3-1, and
 // bit 0 the level it is set to. Written to the control register, it changes
 // that one output latch bit and leaves the mode alone.

@@ -2,18 +2,20 @@
 
 #include <algorithm>
 
+#include "sim/wide_product.h"
+
 namespace {
 
-constexpr std::uint64_t nanosecondsPerSecond = 1000000000;
+constexpr std::uint32_t nanosecondsPerSecond = 1000000000;
 
 }  // namespace
 
 void CounterClock::setRate(std::uint64_t nowNs, std::uint32_t hertz)
 {
     // The pulses so far are kept at the old rate.
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(nowNs - baseNs_) * hz_ + baseFraction_;
-    baseClocks_ += static_cast<std::uint64_t>(scaled / nanosecondsPerSecond);
-    baseFraction_ = static_cast<std::uint64_t>(scaled % nanosecondsPerSecond);
+    const WideQuotient scaled = divide(multiplyAdd(nowNs - baseNs_, hz_, baseFraction_), nanosecondsPerSecond);
+    baseClocks_ += scaled.quotient;
+    baseFraction_ = scaled.remainder;
     baseNs_ = nowNs;
     hz_ = hertz;
     fitsUpTo_ = (UINT64_MAX - baseFraction_) / std::max<std::uint64_t>(hertz, 1);
@@ -26,8 +28,7 @@ std::uint64_t CounterClock::pulsesAt(std::uint64_t timeNs) const
         return baseClocks_ + (elapsed * hz_ + baseFraction_) / nanosecondsPerSecond;
     }
     // A long idle stretch at a fast clock: too wide for 64 bits.
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(elapsed) * hz_ + baseFraction_;
-    return baseClocks_ + static_cast<std::uint64_t>(scaled / nanosecondsPerSecond);
+    return baseClocks_ + divide(multiplyAdd(elapsed, hz_, baseFraction_), nanosecondsPerSecond).quotient;
 }
 
 std::uint64_t CounterClock::pulseTimeNs(std::uint64_t pulse, std::uint64_t never) const
@@ -37,12 +38,15 @@ std::uint64_t CounterClock::pulseTimeNs(std::uint64_t pulse, std::uint64_t never
     }
     const std::uint64_t pulses = pulse - baseClocks_;
     if (pulses < UINT64_MAX / nanosecondsPerSecond) {
-        // The usual case, without 128-bit division.
+        // The usual case, in 64 bits.
         const std::uint64_t need = pulses * nanosecondsPerSecond - baseFraction_;
         const std::uint64_t after = need / hz_ + (need % hz_ != 0 ? 1 : 0);
         return after >= never - baseNs_ ? never : baseNs_ + after;
     }
-    const unsigned __int128 need = static_cast<unsigned __int128>(pulses) * nanosecondsPerSecond - baseFraction_;
-    const unsigned __int128 ns = baseNs_ + (need + hz_ - 1) / hz_;
-    return ns >= never ? never : static_cast<std::uint64_t>(ns);
+    // pulses * 1e9 - baseFraction_ ns of clock, rounded up to whole ns;
+    // pulses is large here, so the first of them pays for the fraction.
+    const std::uint64_t after =
+        divide(multiplyAdd(pulses - 1, nanosecondsPerSecond, nanosecondsPerSecond - baseFraction_ + hz_ - 1), hz_)
+            .quotient;
+    return after >= never - baseNs_ ? never : baseNs_ + after;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/options/host_options.h"
+#include "platform/bench_setup/host_options.h"
 
 namespace {
 
@@ -349,3 +349,85 @@ TEST(HostOptions, UsageShowsTheConsoleRaw)
 }
 
 }  // namespace
+
+namespace {
+
+struct BootLine {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    BootWords taken;
+};
+
+// The words after the image's path, as start_program.cpp splits them.
+BootLine boot(std::vector<std::string> words, bool passesAccepted = true)
+{
+    BootLine line{std::move(words), {const_cast<char*>("/boot/echo-test.elf")}, {}};
+    for (std::string& w : line.words) {
+        line.argv.push_back(w.data());
+    }
+    line.argv.push_back(nullptr);
+    line.taken = takeBootWords(static_cast<int>(line.argv.size() - 1), line.argv.data(), passesAccepted);
+    return line;
+}
+
+std::vector<std::string> left(const BootLine& line)
+{
+    return {line.argv.begin() + 1, line.argv.begin() + line.taken.argc};
+}
+
+}  // namespace
+
+// The boot line's name=value words are the command line's options, two
+// values joined by ':'; the program keeps every other word, in order.
+TEST(BootWords, TheCommandLinesOptionsSpelledAsWords)
+{
+    const BootLine line = boot({"board=sim", "50", "port-a=/data/a.txt", "gate=1:0", "clock=2:1193182",
+                                "wire=out0:pc0", "cable=dio-out-to-in", "until=10ms", "passes=3", "x=y"});
+    ASSERT_EQ(line.taken.error, "");
+    const HostOptions& options = line.taken.options;
+    EXPECT_EQ(options.board, BoardChoice::simulated);
+    EXPECT_EQ(options.portA.script, "/data/a.txt");
+    EXPECT_EQ(options.gate[1].byte, 0);
+    EXPECT_EQ(options.channelClockHz[2], 1193182u);
+    ASSERT_EQ(options.wires.size(), 1u);
+    EXPECT_EQ(options.cables, std::vector<LoopbackCable>{LoopbackCable::dioOutToIn});
+    EXPECT_EQ(options.untilNs, 10000000u);
+    EXPECT_EQ(options.passes, 3u);
+    EXPECT_EQ(left(line), (std::vector<std::string>{"50", "x=y"}));
+    EXPECT_EQ(line.argv[static_cast<std::size_t>(line.taken.argc)], nullptr);
+    EXPECT_EQ(boot({"gate=0:/data/g.txt", "board=sim"}).taken.options.gate[0].script, "/data/g.txt");
+
+    // Without board=sim the real board is the bare PC's, the words its own.
+    const BootLine plain = boot({"100", "--port-a"});
+    EXPECT_EQ(plain.taken.error, "");
+    EXPECT_EQ(plain.taken.options.board, BoardChoice::direct);
+    EXPECT_EQ(left(plain), (std::vector<std::string>{"100", "--port-a"}));
+    // passes= is the program's word where the host counts no passes.
+    EXPECT_EQ(left(boot({"passes=3"}, false)), std::vector<std::string>{"passes=3"});
+}
+
+// One line naming the word as typed and what is wrong with it.
+TEST(BootWords, RefusalsNameTheWordAsTyped)
+{
+    const struct {
+        std::vector<std::string> words;
+        std::string error;
+    } cases[] = {
+        {{"board=sim", "port-a=256"}, "port-a=256: '256' is not a byte (0-255 or 0x00-0xFF)"},
+        {{"board=sim", "gate=1"}, "gate=1: expected gate=N:0|1|FILE"},
+        {{"board=sim", "clock=3:1000"}, "clock=3:1000: '3' is not a counter channel, 0, 1 or 2"},
+        {{"board=sim", "vcd=/data/w.vcd"}, "vcd=/data/w.vcd: only the Linux host has --vcd; the bare PC has no such "
+                                           "option"},
+        {{"board=sim", "console=raw"}, "console=raw: only the Linux host has --console; the bare PC has no such "
+                                       "option"},
+        {{"port-a=0x41"}, "port-a=0x41: only the simulated board (board=sim) can be driven, wired, timed or have "
+                          "its passes counted this way; the real board's lines and clocks are its own"},
+        {{"passes=3", "board=direct"}, "passes=3: only the simulated board (board=sim)"},
+        {{"board=sim", "port-a=0x41", "wire=pb0:pa0"}, "wire=pb0:pa0: pa0 is driven by port-a already"},
+        {{"board=sim", "wire=out0:clk1", "clock=1:1000"}, "clock=1:1000: counter 1's CLK is wired (wire=out0:clk1)"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = boot(c.words).taken.error;
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.words.back();
+    }
+}

@@ -23,15 +23,15 @@ programs/board-shell        std     board/ text/ platform/runtime.h platform/ben
 programs/*                  std     board/ text/ platform/runtime.h
 sim            std       board/ text/
 platform       system    board/ console/ text/
-platform/baremetal          system  board/ console/ text/ platform/
+platform/bench_setup        std     board/ sim/ text/
+platform/baremetal          system  board/ console/ sim/ text/ platform/ platform/bench_setup/
 platform/linux/run_end      system  platform/
-platform/linux/host_clock   system  platform/saturating.h
-platform/linux/options      system  board/ platform/ sim/ text/
+platform/linux/host_clock   system  platform/saturating.h platform/virtual_epoch.h
 platform/linux/output_files system  platform/ platform/linux/run_end/ text/
 platform/linux/live_view    system  console/ text/ platform/linux/host_clock/
 platform/linux/board_choice system  board/ sim/ text/ platform/ platform/linux/run_end/ platform/linux/output_files/
-                                    platform/linux/options/ platform/linux/live_view/ platform/linux/host_clock/
-platform/linux/runtime      system  board/ console/ sim/ text/ platform/ platform/linux/run_end/ platform/linux/options/
+                                    platform/bench_setup/ platform/linux/live_view/ platform/linux/host_clock/
+platform/linux/runtime      system  board/ console/ sim/ text/ platform/ platform/linux/run_end/ platform/bench_setup/
                                     platform/linux/output_files/ platform/linux/board_choice/
                                     platform/linux/live_view/ platform/linux/host_clock/
 tests          system    *

@@ -64,11 +64,15 @@ TEST_F(PpiPortsTest, PortCLineByTheBitSetResetWord)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << (c.high ? " high" : " low"));
         EXPECT_FALSE(isModeWord(c.word));
+        EXPECT_FALSE(beginsPass(ports::ppiControl, c.word));
         ports.expectWrite(0x307, c.word);
         ppi.writePortCLine(c.line, c.high);
         ports.verify();
     }
     EXPECT_TRUE(isModeWord(modeWord(0, 0, 0)));
+    // Only the mode word written to the control register begins a pass.
+    EXPECT_TRUE(beginsPass(ports::ppiControl, modeWord(1, 0, 0)));
+    EXPECT_FALSE(beginsPass(ports::ppiPortB, modeWord(1, 0, 0)));
 }
 
 }  // namespace

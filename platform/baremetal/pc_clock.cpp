@@ -6,6 +6,7 @@
 #include "platform/baremetal/stop_key.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
+#include "platform/virtual_epoch.h"
 #include "platform/x86/port_instructions.h"
 #include "platform/x86/time_stamp.h"
 
@@ -27,6 +28,8 @@ constexpr std::uint8_t channel2Mode0 = pcTimer::controlWord(2, 0);
 
 constexpr std::uint32_t calibrationMs = 10;
 constexpr std::uint16_t calibrationCount = pcTimer::inputHertz * calibrationMs / 1000;
+
+const BoardTime* boardTime = nullptr;
 
 std::uint64_t startTicks = 0;
 std::uint64_t ticksPerMs = 0;
@@ -65,14 +68,36 @@ void startPcClock()
     startTicks = readTsc();
 }
 
+void useBoardTime(const BoardTime* time)
+{
+    boardTime = time;
+}
+
+std::uint64_t clockReadingNs(clockid_t clock)
+{
+    if (boardTime == nullptr) {
+        return saturatingProduct(elapsedMicroseconds(), 1000);
+    }
+    const std::uint64_t sinceStart = boardTime->nowNs();
+    const bool calendar = clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE || clock == CLOCK_TAI;
+    return calendar ? saturatingSum(virtualEpochSeconds * 1'000'000'000, sinceStart) : sinceStart;
+}
+
 std::uint64_t elapsedMicroseconds()
 {
+    if (boardTime != nullptr) {
+        return boardTime->nowNs() / 1000;
+    }
     const std::uint64_t ticks = ticksSinceStart();
     return ticks / ticksPerMs * 1000 + ticks % ticksPerMs * 1000 / ticksPerMs;
 }
 
 void waitMicroseconds(std::uint64_t microseconds)
 {
+    if (boardTime != nullptr) {
+        boardTime->waitNs(saturatingProduct(microseconds, 1000));
+        return;
+    }
     // Measured first: the rate below is known only after the first reading.
     const std::uint64_t now = ticksSinceStart();
     const std::uint64_t until = saturatingSum(now, saturatingSum(saturatingProduct(microseconds / 1000, ticksPerMs),

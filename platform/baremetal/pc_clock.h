@@ -1,5 +1,24 @@
 #pragma once
 
+#include <time.h>
+
+#include <cstdint>
+
 // Marks the program's start for elapsedMicroseconds: one read of the
 // time-stamp counter, no port access.
 void startPcClock();
+
+// The simulated board's virtual time in place of the PC's (board=sim on the
+// boot line), for elapsedMicroseconds, waitMicroseconds and so every clock
+// and sleep the C library asks for: nowNs since the program started,
+// waitNs moving the board's time on by at least ns.
+struct BoardTime {
+    std::uint64_t (*nowNs)();
+    void (*waitNs)(std::uint64_t ns);
+};
+void useBoardTime(const BoardTime* time);
+
+// clock_gettime's reading of a clock, in ns: every clock counts from the
+// program's start, but on the board's time the calendar's (CLOCK_REALTIME
+// and its kin) from platform/virtual_epoch.h, as under Linux.
+std::uint64_t clockReadingNs(clockid_t clock);

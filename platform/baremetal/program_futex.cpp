@@ -37,9 +37,9 @@ std::uint32_t read(const std::uint32_t* word)
 
 // When the wait ends, on the program's clock; false for a timeout the
 // kernel refuses. FUTEX_WAIT's is relative, FUTEX_WAIT_BITSET's absolute
-// (on CLOCK_MONOTONIC, or CLOCK_REALTIME with the flag: here the same
-// clock, counting from the program's start).
-bool deadline(int command, const void* timeout, bool time64, std::uint64_t& until)
+// (on CLOCK_MONOTONIC, or CLOCK_REALTIME with the flag, which on the
+// simulated board's time starts at its epoch).
+bool deadline(int operation, const void* timeout, bool time64, std::uint64_t& until)
 {
     long long seconds = 0;
     long long nanoseconds = 0;
@@ -56,7 +56,11 @@ bool deadline(int command, const void* timeout, bool time64, std::uint64_t& unti
     if (!timeInMicroseconds(seconds, nanoseconds, microseconds)) {
         return false;
     }
-    until = command == FUTEX_WAIT ? saturatingSum(elapsedMicroseconds(), microseconds) : microseconds;
+    if ((operation & FUTEX_CMD_MASK) == FUTEX_WAIT) {
+        until = saturatingSum(elapsedMicroseconds(), microseconds);
+    } else {
+        until = programTimeAt((operation & FUTEX_CLOCK_REALTIME) != 0 ? CLOCK_REALTIME : CLOCK_MONOTONIC, microseconds);
+    }
     return true;
 }
 
@@ -91,7 +95,7 @@ long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const 
         if (!outsideNullRegion(timeout)) {
             return -EFAULT;
         }
-        if (!deadline(command, timeout, time64, until)) {
+        if (!deadline(operation, timeout, time64, until)) {
             return -EINVAL;
         }
     }

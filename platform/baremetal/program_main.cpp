@@ -1,6 +1,9 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/baremetal/program_end.h"
+#include "platform/baremetal/run_cut.h"
+#include "platform/baremetal/simulated_board.h"
 #include "platform/baremetal/stop_key.h"
 #include "platform/bench_program.h"
 #include "platform/console_stream.h"
@@ -21,6 +24,9 @@ void** commandStop = nullptr;
 constexpr int stoppedStatus = signalExitStatus(SIGINT);
 
 RunCut runCut = nullptr;
+
+// Why the run was cut at a limit, while it unwinds to main.
+const char* limitCut = nullptr;
 
 // The command run with Ctrl-C's jump aimed at `stop`; the aim before is
 // back however the command ends, an exception too.
@@ -68,6 +74,17 @@ void stopProgramRun()
     }
 }
 
+void cutProgramRun(const char* why)
+{
+    // Past the program's run (its account being given), the limit ends it.
+    if (!runStopSet) {
+        endProgram(0);
+    }
+    // A limit ends the whole run, a typed command's too.
+    limitCut = why;
+    __builtin_longjmp(runStop, 1);
+}
+
 // What the C library calls once it has started: the standard streams on
 // the console and the keys, as the Linux host binds them (errors too: the
 // console is the only place to show them), then the program.
@@ -75,10 +92,21 @@ int main(int argc, char** argv, char** envp)
 {
     bindStandardOutput(true);
     bindStandardInput(true);
+    argc = takeBoardWords(argc, argv);
+    if (argc < 0) {
+        return 2;
+    }
     int status = 0;
     if (__builtin_setjmp(runStop) == 0) {
         runStopSet = true;
         status = enterBenchProgram(argc, argv, envp);
+    } else if (limitCut != nullptr) {
+        // The program told why, as under Linux; the stream may have been
+        // cut in the middle of a write.
+        runStopSet = false;
+        commandStop = nullptr;
+        std::cout.clear();
+        status = runCut != nullptr ? runCut(limitCut) : 0;
     } else {
         // Ctrl-C outside a typed command is SIGINT's: the program's own
         // account, then 130. A Ctrl-C in the account's own waits is one

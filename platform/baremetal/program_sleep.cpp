@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/baremetal/pc_clock.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
 
@@ -41,7 +42,7 @@ long sleepFor(clockid_t clock, int flags, long long seconds, long long nanosecon
     if (!timeInMicroseconds(seconds, nanoseconds, asked)) {
         return -EINVAL;
     }
-    sleepUntil((flags & TIMER_ABSTIME) != 0 ? asked : saturatingSum(elapsedMicroseconds(), asked));
+    sleepUntil((flags & TIMER_ABSTIME) != 0 ? programTimeAt(clock, asked) : saturatingSum(elapsedMicroseconds(), asked));
     return 0;
 }
 
@@ -55,6 +56,14 @@ bool timeInMicroseconds(long long seconds, long long nanoseconds, std::uint64_t&
     seconds = seconds < longestSleepSeconds ? seconds : longestSleepSeconds;
     microseconds = static_cast<std::uint64_t>(seconds) * 1'000'000 + static_cast<std::uint64_t>(nanoseconds + 999) / 1000;
     return true;
+}
+
+std::uint64_t programTimeAt(clockid_t clock, std::uint64_t reading)
+{
+    // The calendar's clocks on the board's time start at its epoch, not 0.
+    const std::uint64_t now = elapsedMicroseconds();
+    const std::uint64_t clockNow = clockReadingNs(clock) / 1000;
+    return reading > clockNow ? saturatingSum(now, reading - clockNow) : now;
 }
 
 void sleepUntil(std::uint64_t until)

@@ -21,6 +21,10 @@ long sleepOnClock32(clockid_t clock, int flags, const timespec* time);
 // negative, or nanoseconds outside a second.
 bool timeInMicroseconds(long long seconds, long long nanoseconds, std::uint64_t& microseconds);
 
+// When `clock` will read `reading` (microseconds), on the program's clock
+// (microseconds since the start); now when it has passed.
+std::uint64_t programTimeAt(clockid_t clock, std::uint64_t reading);
+
 // Waits until the program's clock reads `until` (microseconds since the
 // start); at once when it has passed.
 void sleepUntil(std::uint64_t until);

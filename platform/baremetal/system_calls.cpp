@@ -14,6 +14,7 @@
 #include "platform/baremetal/boot_files.h"
 #include "platform/baremetal/file_calls.h"
 #include "platform/baremetal/interrupts.h"
+#include "platform/baremetal/pc_clock.h"
 #include "platform/baremetal/processor.h"
 #include "platform/baremetal/program_end.h"
 #include "platform/baremetal/program_futex.h"
@@ -33,20 +34,21 @@ namespace {
 
 constexpr long processId = 1;
 
-// The clock: time since the program started, for every clock.
-long readClock(__kernel_timespec* time)
+// The clock: time since the program started, for every clock (on the
+// simulated board's time, the calendar's from its epoch).
+long readClock(clockid_t clock, __kernel_timespec* time)
 {
-    const std::uint64_t microseconds = elapsedMicroseconds();
-    time->tv_sec = static_cast<long long>(microseconds / 1'000'000);
-    time->tv_nsec = static_cast<long long>(microseconds % 1'000'000 * 1000);
+    const std::uint64_t ns = clockReadingNs(clock);
+    time->tv_sec = static_cast<long long>(ns / 1'000'000'000);
+    time->tv_nsec = static_cast<long long>(ns % 1'000'000'000);
     return 0;
 }
 
-long readClock32(timespec* time)
+long readClock32(clockid_t clock, timespec* time)
 {
-    const std::uint64_t microseconds = elapsedMicroseconds();
-    time->tv_sec = static_cast<time_t>(microseconds / 1'000'000);
-    time->tv_nsec = static_cast<long>(microseconds % 1'000'000 * 1000);
+    const std::uint64_t ns = clockReadingNs(clock);
+    time->tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    time->tv_nsec = static_cast<long>(ns % 1'000'000'000);
     return 0;
 }
 
@@ -142,9 +144,9 @@ long answerCall(const SystemCallFrame* call)
     case SYS_getrandom:
         return randomBytes(reinterpret_cast<char*>(call->a), call->b);
     case SYS_clock_gettime64:
-        return readClock(reinterpret_cast<__kernel_timespec*>(call->b));
+        return readClock(static_cast<clockid_t>(call->a), reinterpret_cast<__kernel_timespec*>(call->b));
     case SYS_clock_gettime:
-        return readClock32(reinterpret_cast<timespec*>(call->b));
+        return readClock32(static_cast<clockid_t>(call->a), reinterpret_cast<timespec*>(call->b));
     case SYS_clock_nanosleep_time64:
         return sleepOnClock(static_cast<clockid_t>(call->a), static_cast<int>(call->b),
                             reinterpret_cast<const __kernel_timespec*>(call->c));

@@ -76,4 +76,22 @@ check "at 0x280: the base named first, the procedure's line and the exit status"
     "$(grep -a -e '^hello from the stick$' -e '^board-shell: exit status' -e 'the board at' <<<"$lines" | paste -sd '|')"
 check "at 0x280: its write on the digital register there" 5a "$(od -An -v -tx1 "$work/dio-280" | tr -d ' \n')"
 check "at 0x280: nothing on the digital register at 0x300" 0 "$(size "$work/dio")"
+
+# The submenu of the simulated board follows that of the bases; in it the
+# entries as above, each run with board=sim on the board linked into the
+# program: the procedure's line, and nothing on the real board's register.
+cat >"$work/sim.keys" <<'EOF'
+wait-for serial:executed automatically
+keys down down down down down down down down
+keys ret
+wait-for serial:board-shell /procedures/from-the-stick on the simulated board
+keys down down down down down down
+keys ret
+EOF
+boot_and_choose "$work/sim.keys" --dio-out "$work/dio"
+lines=$(tr -d '\r' <"$work/serial")
+check "on the simulated board: the procedure's line and the exit status" \
+    "hello from the stick|board-shell: exit status 0" \
+    "$(grep -a -e '^hello from the stick$' -e '^board-shell: exit status' -e 'the board at' <<<"$lines" | paste -sd '|')"
+check "on the simulated board: nothing written to the real one's digital register" 0 "$(size "$work/dio")"
 finish

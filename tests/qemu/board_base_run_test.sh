@@ -10,6 +10,8 @@
 #   arguments   base= among a program's arguments is taken out of its argv, and
 #               the run's first line names the board's base
 #   many-words  40 arguments and base= after them: each whole, base= taken
+#   bad-sim-word  board=sim port-a=256: one line, exit status 2, no port
+#               touched; and port-a= without board=sim the same
 # Each run waits for what it checks to happen, then stops QEMU.
 # usage: board_base_run_test.sh CASE   (RUN_QEMU and IMAGE_DIR in the environment)
 # shellcheck source=tests/qemu/qemu_test_lib.sh
@@ -96,7 +98,27 @@ expect_refusal() {  # expect_refusal APPEND LINE
     fi
 }
 
+# The boot line's board words refused once the C library has started: the
+# line, the exit status line, and no port written at either base.
+expect_word_refusal() {  # expect_word_refusal APPEND LINE
+    rm -f "$work/serial"
+    boot "$1" -vga none -serial "file:$work/serial"
+    if wait_for "the exit status line on COM1" grep -qs 'exit status' "$work/serial"; then
+        stop_qemu
+        check "$1: one line saying why, then exit status 2" "$2|echo-test: exit status 2" \
+            "$(tr -d '\r' <"$work/serial" | paste -sd '|')"
+        check "$1: no port written at either base" "0 0 0 0 0 0" \
+            "$(stat -c %s "$work"/0x28[457] "$work"/0x30[457] | paste -sd ' ')"
+    fi
+}
+
 case $1 in
+bad-sim-word)
+    expect_word_refusal "board=sim port-a=256" \
+        "echo-test: port-a=256: '256' is not a byte (0-255 or 0x00-0xFF); the program does not start"
+    expect_word_refusal "port-a=0x41" \
+        "echo-test: port-a=0x41: only the simulated board (board=sim) can be driven, wired, timed or have its passes counted this way; the real board's lines and clocks are its own; the program does not start"
+    ;;
 base-280) expect_passes_at_280 "base=0x280" ;;
 long-line) expect_passes_at_280 "$(repeat x 250) base=0x280" ;;
 capitals) expect_passes_at_280 "BASE=0x280" ;;

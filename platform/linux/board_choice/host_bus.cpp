@@ -1,6 +1,5 @@
 #include "platform/linux/board_choice/host_bus.h"
 
-#include "board/ports.h"
 #include "board/ppi_ports.h"
 #include "platform/board_offset.h"
 #include "platform/linux/host_clock/host_clock.h"
@@ -53,8 +52,7 @@ void HostBus::beforeAccess(bool passBoundary)
 
 void HostBus::write(std::uint16_t address, std::int32_t value)
 {
-    // A pass begins with the mode word; a bit set/reset word is not one.
-    const bool passBegins = address == ports::ppiControl && isModeWord(value);
+    const bool passBegins = beginsPass(address, value);
     beforeAccess(passBegins);
     if (passBegins) {
         if (passesBegun_ == passLimit_) {

@@ -1,6 +1,5 @@
 #include "platform/linux/board_choice/sim_bench_setup.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,13 +7,11 @@
 #include <string>
 
 #include "platform/bench_program.h"
-#include "platform/linux/options/breadboard_wiring.h"
-#include "platform/linux/options/host_options.h"
+#include "platform/bench_setup/host_options.h"
+#include "platform/bench_setup/sim_board_arming.h"
 #include "platform/linux/output_files/waveform_file.h"
 #include "platform/linux/run_end/run_end.h"
 #include "sim/gtkwave_save.h"
-#include "sim/input_script.h"
-#include "sim/loopback_cable.h"
 #include "sim/sim_board.h"
 #include "sim/vcd_writer.h"
 #include "text/escaped.h"
@@ -62,49 +59,6 @@ int refuse(const std::string& message)
     return 2;
 }
 
-// A group of input lines and the option that drives it.
-struct LineGroup {
-    SimBoard::Inputs inputs;
-    int firstPin;
-    int lines;
-    const BreadboardLines& given;
-    const char* option;
-    ScriptValues values;
-};
-
-// The source a group's option gives it: a byte, a ramp, a script, or
-// nullptr for none. 0, or the exit status once the script's error is said,
-// with the program and the option first and the file and line as compilers
-// put them.
-int lineSource(const LineGroup& group, std::shared_ptr<InputSource>& source)
-{
-    const BreadboardLines& lines = group.given;
-    if (lines.byte) {
-        source = std::make_shared<FixedInput>(*lines.byte);
-    } else if (lines.ramp) {
-        source = std::make_shared<RampInput>();
-    } else if (!lines.script.empty()) {
-        ParsedScript script = loadInputScript(lines.script, group.values);
-        if (!script.error.empty()) {
-            return refuse(std::string(group.option) + ": " + script.error);
-        }
-        source = std::make_shared<ScriptedInput>(std::move(script.steps));
-    }
-    return 0;
-}
-
-// The wires into one group of lines, as its source; nullptr for none.
-std::shared_ptr<InputSource> wiresInto(const std::vector<GivenWire>& wires, int first, int count)
-{
-    std::vector<Wire> into;
-    for (const GivenWire& given : wires) {
-        if (given.wire.to >= first && given.wire.to < first + count) {
-            into.push_back(given.wire);
-        }
-    }
-    return into.empty() ? nullptr : std::make_shared<WiredInput>(std::move(into), first);
-}
-
 // Opened, not yet emptied: a run refused before its first port access or
 // wait leaves both files as they were (startSimBench empties them).
 int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& board)
@@ -120,69 +74,14 @@ int openWaveform(const std::string& path, std::uint64_t maxBytes, SimBoard& boar
 
 }  // namespace
 
-bool simBenchDrivesPortA(const HostOptions& options)
-{
-    const std::vector<GivenWire> wires = givenWires(options);
-    return options.portA.given() || std::any_of(wires.begin(), wires.end(), [](const GivenWire& given) {
-               return given.wire.to >= boardLines::portAShift && given.wire.to < boardLines::portAShift + 8;
-           });
-}
-
 int armSimBench(const HostOptions& options, SimBoard& board)
 {
     if (options.vcdPath == "-" && (options.console != ConsoleChoice::none || options.tracePath == "-")) {
         return refuse("--vcd -: standard output would carry the console's bytes or the trace too; add --console "
                       "none and give the trace a file");
     }
-    const LineGroup groups[] = {
-        {SimBoard::Inputs::portA, boardLines::portAShift, 8, options.portA, "--port-a", scriptBytes},
-        {SimBoard::Inputs::portB, boardLines::portBShift, 8, options.portB, "--port-b", scriptBytes},
-        {SimBoard::Inputs::portC, boardLines::portCShift, 8, options.portC, "--port-c", scriptBytes},
-        {SimBoard::Inputs::digitalInputs, boardLines::digitalInShift, 8, options.dioIn, "--dio-in", scriptBytes},
-        {SimBoard::Inputs::gate0, boardLines::counterGateShift, 1, options.gate[0], "--gate 0", scriptLevels},
-        {SimBoard::Inputs::gate1, boardLines::counterGateShift + 1, 1, options.gate[1], "--gate 1", scriptLevels},
-        {SimBoard::Inputs::gate2, boardLines::counterGateShift + 2, 1, options.gate[2], "--gate 2", scriptLevels},
-    };
-    // Every script read before the board is touched: a bad one refuses the
-    // run as it was.
-    const std::vector<GivenWire> wires = givenWires(options);
-    std::shared_ptr<InputSource> sources[std::size(groups)];
-    for (std::size_t i = 0; i < std::size(groups); ++i) {
-        if (const int status = lineSource(groups[i], sources[i]); status != 0) {
-            return status;
-        }
-        if (sources[i] == nullptr) {
-            sources[i] = wiresInto(wires, groups[i].firstPin, groups[i].lines);
-        }
-    }
-
-    // The board's time advances a bus cycle at a time: a finer end would be
-    // passed, with edges after it in the waveform.
-    if (options.untilNs && *options.untilNs % board.busCycleNs() != 0) {
-        const std::uint64_t step = board.busCycleNs();
-        const std::uint64_t below = *options.untilNs / step * step;
-        return refuse("--until: " + std::to_string(*options.untilNs) + " ns is finer than the simulated board's step, its "
-                      + std::to_string(step) + " ns bus cycle; give " + std::to_string(below) + " ns or "
-                      + std::to_string(below + step) + " ns");
-    }
-    board.setCounterClock(options.counterClockHz.value_or(SimBoard::defaultCounterClockHz));
-    for (int channel = 0; channel < 3; ++channel) {
-        if (options.channelClockHz[channel]) {
-            board.setChannelClock(channel, *options.channelClockHz[channel]);
-        }
-    }
-    for (std::size_t i = 0; i < std::size(groups); ++i) {
-        if (sources[i] != nullptr) {
-            board.driveInputs(groups[i].inputs, sources[i]);
-        }
-    }
-    for (const GivenWire& given : wires) {
-        if (given.wire.to >= boardLines::clockPinShift) {
-            board.wireCounterClock(given.wire.to - boardLines::clockPinShift, given.wire.from);
-        }
-    }
-    for (const FlakyPinOption& flaky : options.flaky) {
-        board.makeFlaky(flaky.pin, flaky.oneIn, flaky.seed);
+    if (const std::string refusal = armSimBoard(options, board); !refusal.empty()) {
+        return refuse(refusal);
     }
     if (!options.vcdPath.empty()) {
         return openWaveform(options.vcdPath, options.vcdMaxBytes.value_or(defaultVcdMaxBytes), board);

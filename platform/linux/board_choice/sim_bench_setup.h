@@ -3,16 +3,11 @@
 struct HostOptions;
 class SimBoard;
 
-// The simulated board armed from the command line before the first access,
-// its wiring already checked with the options: the counter clock, what
-// drives its input lines (a byte, a ramp, a script, a cable, a wire) and
-// the waveform (--vcd FILE, with FILE.gtkw beside it), opened but not
-// emptied. Returns 0 when armed; otherwise one line went to stderr and the
-// return is the exit status, 2.
+// The simulated board armed from the command line before the first access
+// (armSimBoard, shared with the bare PC), and the waveform (--vcd FILE,
+// with FILE.gtkw beside it), opened but not emptied. Returns 0 when armed;
+// otherwise one line went to stderr and the return is the exit status, 2.
 int armSimBench(const HostOptions& options, SimBoard& board);
-
-// The command line drives port A's lines, so the keyboard must not.
-bool simBenchDrivesPortA(const HostOptions& options);
 
 // At the run's first port access or wait: the waveform and its save file
 // emptied and begun. Throws RunEnded when that fails, said.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/virtual_epoch.h"
+
 // The host's own clock, for the host's own timing (frames, budgets, the
 // cost of a slice of virtual time): always the system's, whatever time the
 // program sees.
@@ -23,8 +25,3 @@ struct VirtualClock {
 };
 // nullptr: the host's clocks again.
 void useVirtualClock(const VirtualClock* clock);
-
-// Where the calendar stands when a program starts in virtual time, so that
-// system_clock and time() print the same on every run: 2000-01-01 00:00:00
-// UTC, in seconds since 1970.
-inline constexpr std::uint64_t virtualEpochSeconds = 946684800;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/bench_setup/board_wait.h"
 #include "platform/linux/board_choice/host_bus.h"
 #include "platform/linux/host_clock/host_clock.h"
 #include "platform/linux/live_view/live_terminal.h"
@@ -51,21 +52,14 @@ void idleInSlices(std::uint64_t cycles)
     }
 }
 
-// Whole bus cycles, rounded up: never shorter than asked. A wait past what
-// the board's clock can count lasts until its end.
+// A wait that passes --until ends the run there, at that time.
 void waitOnBoard(std::uint64_t ns)
 {
-    const std::uint64_t cycleNs = board->busCycleNs();
-    const std::uint64_t now = board->nowNs();
-    const std::uint64_t room = UINT64_MAX - now;
-    const std::uint64_t cycles = ns >= room ? room / cycleNs : ns / cycleNs + (ns % cycleNs != 0 ? 1 : 0);
-    // A wait that passes --until ends the run there, at that time.
-    const std::uint64_t limit = hostBus().timeLimitNs();
-    if (limit != UINT64_MAX && (now >= limit || cycles >= (limit - now + cycleNs - 1) / cycleNs)) {
-        idleInSlices(now >= limit ? 0 : (limit - now + cycleNs - 1) / cycleNs);
+    const BoardWait wait = boardWait(board->nowNs(), ns, board->busCycleNs(), hostBus().timeLimitNs());
+    idleInSlices(wait.cycles);
+    if (wait.endsRun) {
         throw RunEnded{0};
     }
-    idleInSlices(cycles);
 }
 
 void waitOnHost(std::uint64_t ns)

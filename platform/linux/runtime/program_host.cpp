@@ -26,7 +26,8 @@
 #include "platform/linux/live_view/signal_catch.h"
 #include "platform/linux/live_view/terminal_capability.h"
 #include "platform/linux/live_view/terminal_display.h"
-#include "platform/linux/options/host_options.h"
+#include "platform/bench_setup/host_options.h"
+#include "platform/bench_setup/sim_board_arming.h"
 #include "platform/linux/output_files/checked_write.h"
 #include "platform/linux/output_files/file_clash.h"
 #include "platform/linux/output_files/output_file.h"
@@ -347,7 +348,7 @@ std::optional<int> arm(Run& run)
         live.display = &run.display;
     }
     // A program's lines are typed on the keyboard: they are no port A's.
-    live.keyboard = simulated && !simBenchDrivesPortA(options) && run.terminal && isatty(STDIN_FILENO) != 0
+    live.keyboard = simulated && !optionsDrivePortA(options) && run.terminal && isatty(STDIN_FILENO) != 0
                     && (!benchProgram.terminalLines || live.display != nullptr);
     live.glyphs = localeGlyphs();
 
@@ -379,9 +380,9 @@ std::string cutReason(const Run& run, const RunEnded& ended)
         return ended.why;
     }
     if (run.options.untilNs && run.board.nowNs() >= *run.options.untilNs) {
-        return "--until: the run reached " + std::to_string(*run.options.untilNs) + " ns of virtual time";
+        return limitReached(run.options, RunLimit::until);
     }
-    return "--passes: the run began its " + std::to_string(run.options.passes.value_or(0)) + " passes";
+    return limitReached(run.options, RunLimit::passes);
 }
 
 // The program told why its run was cut short, its account in whole lines

@@ -1,10 +1,10 @@
-#include "platform/linux/options/host_options.h"
+#include "platform/bench_setup/host_options.h"
 
 #include <array>
 #include <cstdio>
 
 #include "board/board_base.h"
-#include "platform/linux/options/breadboard_wiring.h"
+#include "platform/bench_setup/breadboard_wiring.h"
 #include "sim/sim_board.h"
 #include "text/duration.h"
 #include "text/escaped.h"
@@ -196,7 +196,7 @@ std::vector<HostOption> makeTable()
 {
     const std::string defaultClock = std::to_string(SimBoard::defaultCounterClockHz);
     return {
-        {"board", "sim|direct", 1, false, false,
+        {"board", "sim|direct", 1, false, false, true,
          "the simulated board (default), or the real one's ports at the base (needs root or CAP_SYS_RAWIO, "
          "x86)",
          [](HostOptions& options, Values values) -> std::string {
@@ -206,7 +206,7 @@ std::vector<HostOption> makeTable()
              options.board = values[0] == "sim" ? BoardChoice::simulated : BoardChoice::direct;
              return "";
          }},
-        {"base", "ADDR", 1, false, false,
+        {"base", "ADDR", 1, false, false, true,
          std::string("the board's base address as jumpered, ") + boardBase::rule + "; default "
              + hex(boardBase::standard) + ": its " + std::to_string(boardBase::span) + " ports are ADDR to ADDR+"
              + std::to_string(boardBase::span - 1) + ", clear of COM1 and the display adapter",
@@ -214,18 +214,18 @@ std::vector<HostOption> makeTable()
              const char* why = boardBase::refusal(values[0], options.base);
              return why == nullptr ? "" : notA(values[0], std::string("a board base: ") + why);
          }},
-        {"port-a", "VALUE|ramp|FILE", 1, true, false,
+        {"port-a", "VALUE|ramp|FILE", 1, true, false, true,
          "simulated port A input lines: a byte (0-255 or 0x00-0xFF), the next byte at every read, or a script "
          "of TIME VALUE lines (150us 0x41); default: the keys typed on a terminal, else 0xFF",
          [](HostOptions& options, Values values) { return setLines(options.portA, values[0], true); }},
-        {"port-b", "VALUE|ramp|FILE", 1, true, false, "simulated port B input lines, as --port-a; default 0xFF",
+        {"port-b", "VALUE|ramp|FILE", 1, true, false, true, "simulated port B input lines, as --port-a; default 0xFF",
          [](HostOptions& options, Values values) { return setLines(options.portB, values[0], true); }},
-        {"port-c", "VALUE|ramp|FILE", 1, true, false, "simulated port C input lines, as --port-a; default 0xFF",
+        {"port-c", "VALUE|ramp|FILE", 1, true, false, true, "simulated port C input lines, as --port-a; default 0xFF",
          [](HostOptions& options, Values values) { return setLines(options.portC, values[0], true); }},
-        {"dio-in", "VALUE|FILE", 1, true, false, "simulated digital register input lines, a byte or a script; "
+        {"dio-in", "VALUE|FILE", 1, true, false, true, "simulated digital register input lines, a byte or a script; "
                                                  "default 0xFF",
          [](HostOptions& options, Values values) { return setLines(options.dioIn, values[0], false); }},
-        {"cable", "NAME", 1, true, false,
+        {"cable", "NAME", 1, true, false, true,
          "a loopback cable on the simulated board, repeatable: b-to-a, c-upper-to-lower, dio-out-to-in",
          [](HostOptions& options, Values values) -> std::string {
              const std::optional<LoopbackCable> cable = loopbackCableNamed(values[0]);
@@ -235,11 +235,11 @@ std::vector<HostOption> makeTable()
              options.cables.push_back(*cable);
              return "";
          }},
-        {"wire", "FROM:TO", 1, true, false,
+        {"wire", "FROM:TO", 1, true, false, true,
          "a jumper on the simulated board, repeatable: FROM pa0-pc7, do0-do7, out0-out2; TO pa0-pc7, di0-di7, "
          "gate0-gate2, clk0-clk2 (out0:clk1 cascades)",
          setWire},
-        {"gate", "N 0|1|FILE", 2, true, false,
+        {"gate", "N 0|1|FILE", 2, true, false, true,
          "counter N's GATE: a level, or a script of TIME LEVEL lines; default high",
          [](HostOptions& options, Values values) -> std::string {
              const std::optional<int> channel = channelOf(values[0]);
@@ -257,19 +257,19 @@ std::vector<HostOption> makeTable()
              }
              return "";
          }},
-        {"counter-clock", "HZ", 1, true, false,
+        {"counter-clock", "HZ", 1, true, false, true,
          "simulated counter/timer clock, 1-" + std::to_string(maxCounterClockHz) + " Hz; default " + defaultClock
              + " (each port access is 1 us)",
          [](HostOptions& options, Values values) { return setClock(options.counterClockHz, values[0]); }},
-        {"clock", "N HZ", 2, true, false, "counter N's own clock; default --counter-clock",
+        {"clock", "N HZ", 2, true, false, true, "counter N's own clock; default --counter-clock",
          [](HostOptions& options, Values values) -> std::string {
              const std::optional<int> channel = channelOf(values[0]);
              return channel ? setClock(options.channelClockHz[*channel], values[1]) : notA(values[0], channelExpected);
          }},
-        {"flaky", "PIN:1/N[:SEED]", 1, true, false,
+        {"flaky", "PIN:1/N[:SEED]", 1, true, false, true,
          "the input PIN reads wrong once in N reads, the same reads for the same SEED (default 1); once a pin",
          setFlaky},
-        {"until", "TIME", 1, true, false, "end the run with exit 0 at virtual TIME (10ms, 2s)",
+        {"until", "TIME", 1, true, false, true, "end the run with exit 0 at virtual TIME (10ms, 2s)",
          [](HostOptions& options, Values values) -> std::string {
              std::uint64_t ns = 0;
              if (parseDuration(values[0].data(), values[0].size(), ns) != DurationParse::ok) {
@@ -278,10 +278,10 @@ std::vector<HostOption> makeTable()
              options.untilNs = ns;
              return "";
          }},
-        {"vcd", "FILE", 1, true, false,
+        {"vcd", "FILE", 1, true, false, false,
          "every line of the simulated board as a waveform, and FILE.gtkw to open it in GTKWave",
          [](HostOptions& options, Values values) { return setPath(options.vcdPath, values[0]); }},
-        {"vcd-max", "SIZE", 1, true, false,
+        {"vcd-max", "SIZE", 1, true, false, false,
          "end the run when the waveform would pass SIZE (bytes, or K, M, G); default 1G",
          [](HostOptions& options, Values values) -> std::string {
              std::uint64_t bytes = 0;
@@ -291,7 +291,7 @@ std::vector<HostOption> makeTable()
              options.vcdMaxBytes = bytes;
              return "";
          }},
-        {"passes", "N", 1, false, true, "stop after N passes and exit 0",
+        {"passes", "N", 1, false, true, true, "stop after N passes and exit 0",
          [](HostOptions& options, Values values) -> std::string {
              std::uint64_t passes = 0;
              if (!parseNumberIn(values[0], 0, UINT64_MAX - 1, passes)) {
@@ -300,22 +300,22 @@ std::vector<HostOption> makeTable()
              options.passes = passes;
              return "";
          }},
-        {"trace", "FILE", 1, false, false, "write every port access to FILE (- for standard output)",
+        {"trace", "FILE", 1, false, false, false, "write every port access to FILE (- for standard output)",
          [](HostOptions& options, Values values) { return setPath(options.tracePath, values[0]); }},
-        {"trace-time", "", 0, false, false,
+        {"trace-time", "", 0, false, false, false,
          "each traced access with its time: virtual on the simulated board, monotonic on the real one",
          [](HostOptions& options, Values) -> std::string {
              options.traceTime = true;
              return "";
          }},
-        {"console", "auto|screen|raw|none", 1, false, false,
+        {"console", "auto|screen|raw|none", 1, false, false, false,
          "the text screen, the program's bytes straight to standard output, or nothing (default auto: the "
          "screen on a terminal, raw otherwise)",
          setConsole},
-        {"screen-dump", "FILE", 1, false, false,
+        {"screen-dump", "FILE", 1, false, false, false,
          "at exit, write the 80x25 cells (4000 bytes); needs the console on the screen",
          [](HostOptions& options, Values values) { return setPath(options.screenDumpPath, values[0]); }},
-        {"help", "", 0, false, false, "show this text (-h too)",
+        {"help", "", 0, false, false, false, "show this text (-h too)",
          [](HostOptions& options, Values) -> std::string {
              options.help = true;
              return "";
@@ -436,6 +436,100 @@ ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted)
         parsed.error = wiring;
     }
     return parsed;
+}
+
+std::string optionSpelled(OptionSpelling spelling, std::string_view name, std::string_view first,
+                          std::string_view second)
+{
+    if (spelling == OptionSpelling::bootLine && first.empty()) {
+        return std::string(name);
+    }
+    if (spelling == OptionSpelling::bootLine) {
+        std::string word = std::string(name) + "=" + std::string(first);
+        return second.empty() ? word : word + ":" + std::string(second);
+    }
+    std::string typed = "--" + std::string(name);
+    for (const std::string_view value : {first, second}) {
+        if (!value.empty()) {
+            typed += " " + std::string(value);
+        }
+    }
+    return typed;
+}
+
+std::string limitReached(const HostOptions& options, RunLimit limit)
+{
+    if (limit == RunLimit::until) {
+        return optionSpelled(options.spelling, "until") + ": the run reached " + std::to_string(options.untilNs.value_or(0))
+               + " ns of virtual time";
+    }
+    return optionSpelled(options.spelling, "passes") + ": the run began its "
+           + std::to_string(options.passes.value_or(0)) + " passes";
+}
+
+BootWords takeBootWords(int argc, char** argv, bool passesAccepted)
+{
+    BootWords taken;
+    HostOptions& options = taken.options;
+    options.board = BoardChoice::direct;
+    options.spelling = OptionSpelling::bootLine;
+    // The first word given that needs the simulated board.
+    std::string simulatedOnly;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const std::size_t equals = word.find('=');
+        const HostOption* option = nullptr;
+        if (i > 0 && equals != std::string_view::npos) {
+            for (const HostOption& row : hostOptionTable()) {
+                if (row.name == word.substr(0, equals) && (passesAccepted || !row.countedPasses)) {
+                    option = &row;
+                }
+            }
+        }
+        if (option == nullptr) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const std::string typed = escapedText(word);
+        if (!option->bootLine) {
+            taken.error = typed + ": only the Linux host has " + optionSpelled(OptionSpelling::commandLine, option->name)
+                          + "; the bare PC has no such option";
+            return taken;
+        }
+        std::array<std::string_view, 2> values{word.substr(equals + 1), {}};
+        if (option->words == 2) {
+            const std::size_t colon = values[0].find(':');
+            if (colon == std::string_view::npos) {
+                std::string syntax(option->syntax);
+                syntax[syntax.find(' ')] = ':';
+                taken.error = typed + ": expected " + std::string(option->name) + "=" + syntax;
+                return taken;
+            }
+            values[1] = values[0].substr(colon + 1);
+            values[0] = values[0].substr(0, colon);
+        }
+        if (const std::string problem = option->set(options, std::span(values.data(), option->words));
+            !problem.empty()) {
+            taken.error = typed + ": " + problem;
+            return taken;
+        }
+        if ((option->simulatedOnly || option->countedPasses) && simulatedOnly.empty()) {
+            simulatedOnly = typed;
+        }
+    }
+    argv[kept] = nullptr;
+    taken.argc = kept;
+    if (options.board == BoardChoice::direct) {
+        if (!simulatedOnly.empty()) {
+            taken.error = simulatedOnly + ": only the simulated board (board=sim) can be driven, wired, timed or "
+                                          "have its passes counted this way; the real board's lines and clocks are "
+                                          "its own";
+        }
+        return taken;
+    }
+    taken.error = wiringRefusal(options);
+    return taken;
 }
 
 std::string hostUsage(const char* programName, bool passesAccepted, const char* arguments, const char* argumentsHelp)

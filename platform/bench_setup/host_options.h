@@ -31,14 +31,18 @@ inline constexpr std::uint64_t defaultVcdMaxBytes = std::uint64_t{1} << 30;
 inline constexpr std::uint32_t maxCounterClockHz = 10000000;
 
 enum class BoardChoice { simulated, direct };
+// How a refusal names an option: as typed on the Linux host's command line
+// ("--gate 0 1") or on the bare PC's boot line ("gate=0:1").
+enum class OptionSpelling { commandLine, bootLine };
 // raw: the program's bytes straight to standard output, through the
 // console's host channel (--console raw, or host as it was first named).
 enum class ConsoleChoice { automatic, screen, raw, none };
 
-// Everything the Linux host can be told on its command line. None of it
-// reaches the system's own code.
+// Everything a host can be told on its command line (Linux) or its boot
+// line (the bare PC). None of it reaches the system's own code.
 struct HostOptions {
     BoardChoice board = BoardChoice::simulated;
+    OptionSpelling spelling = OptionSpelling::commandLine;
     BreadboardLines portA;  // else the keyboard or 0xFF
     BreadboardLines dioIn;  // digital register input lines; else 0xFF
     std::vector<LoopbackCable> cables;
@@ -67,14 +71,15 @@ struct HostOptions {
 
 // One option of the host's command line. Parsing, --help and the direct
 // board's refusal all read the same rows. The name is the option without
-// its "--", and its values are plain words, so a boot line's "name=value"
-// can be served from the same rows.
+// its "--", and its values are plain words, so the bare PC's boot line is
+// served from the same rows: "name=value", two values joined by ':'.
 struct HostOption {
     std::string_view name;
     std::string_view syntax;  // the value words as --help shows them; empty for none
     int words;                // how many value words follow the option
     bool simulatedOnly;       // the real board has its own lines and clocks
     bool countedPasses;       // only for a program whose passes the host counts
+    bool bootLine;            // offered on the bare PC's boot line too
     std::string help;         // a sentence or two, wrapped by --help
     // Sets the option from its value words; the problem with them ("'256'
     // is not a byte"), or empty when they were good.
@@ -93,6 +98,30 @@ struct ParsedOptions {
 
 // --passes is an option only for a program whose passes the host counts.
 ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted = true);
+
+// An option as a refusal names it, with its value words: "--gate 0 1" or
+// "gate=0:1"; without values "--gate" or "gate".
+std::string optionSpelled(OptionSpelling spelling, std::string_view name, std::string_view first = {},
+                          std::string_view second = {});
+
+// Why a run ended at the limit its options set, as the program is told
+// (setRunCut): "--until: the run reached 10000000 ns of virtual time",
+// "--passes: the run began its 5 passes".
+enum class RunLimit { until, passes };
+std::string limitReached(const HostOptions& options, RunLimit limit);
+
+// The bare PC's boot line: each word NAME=VALUE whose NAME is an option
+// offered there is taken out of argv (argv[0] stays, the rest keep their
+// order, argv[argc] is null); every other word is the program's. The board
+// is the real one unless board=sim, which alone takes the simulated
+// board's words, and passes= as well: the bare PC counts passes only on
+// the simulated board. An option only the Linux host has is refused.
+struct BootWords {
+    HostOptions options;
+    std::string error;  // one line, empty when the words were good
+    int argc = 0;       // the words left for the program, its path first
+};
+BootWords takeBootWords(int argc, char** argv, bool passesAccepted);
 
 // The program's own arguments go in the usage line and, said what they
 // are, below the options.

@@ -1,12 +1,13 @@
-#include "platform/linux/options/breadboard_wiring.h"
+#include "platform/bench_setup/breadboard_wiring.h"
 
 #include "sim/board_lines.h"
 
 namespace {
 
-std::string wireOrigin(const Wire& wire)
+std::string wireOrigin(OptionSpelling spelling, const Wire& wire)
 {
-    return std::string("--wire ") + boardLines::pinName(wire.from) + ":" + boardLines::pinName(wire.to);
+    return optionSpelled(spelling, "wire",
+                         std::string(boardLines::pinName(wire.from)) + ":" + boardLines::pinName(wire.to));
 }
 
 // The counter a wire's far end belongs to, when it is a GATE or a CLK.
@@ -66,11 +67,11 @@ std::vector<GivenWire> givenWires(const HostOptions& options)
     std::vector<GivenWire> wires;
     for (const LoopbackCable cable : options.cables) {
         for (const Wire& wire : cableWires(cable)) {
-            wires.push_back({wire, std::string("--cable ") + loopbackCableName(cable)});
+            wires.push_back({wire, optionSpelled(options.spelling, "cable", loopbackCableName(cable))});
         }
     }
     for (const Wire& wire : options.wires) {
-        wires.push_back({wire, wireOrigin(wire)});
+        wires.push_back({wire, wireOrigin(options.spelling, wire)});
     }
     return wires;
 }
@@ -79,19 +80,20 @@ std::string wiringRefusal(const HostOptions& options)
 {
     // Which option drives each receiving pin; a pin takes one driver.
     std::string drivenBy[boardLines::pinCount];
+    const OptionSpelling spelling = options.spelling;
     struct Group {
         const BreadboardLines& lines;
         int first;
         int count;
-        const char* option;
+        std::string option;
     } const groups[] = {
-        {options.portA, boardLines::portAShift, 8, "--port-a"},
-        {options.portB, boardLines::portBShift, 8, "--port-b"},
-        {options.portC, boardLines::portCShift, 8, "--port-c"},
-        {options.dioIn, boardLines::digitalInShift, 8, "--dio-in"},
-        {options.gate[0], boardLines::counterGateShift, 1, "--gate 0"},
-        {options.gate[1], boardLines::counterGateShift + 1, 1, "--gate 1"},
-        {options.gate[2], boardLines::counterGateShift + 2, 1, "--gate 2"},
+        {options.portA, boardLines::portAShift, 8, optionSpelled(spelling, "port-a")},
+        {options.portB, boardLines::portBShift, 8, optionSpelled(spelling, "port-b")},
+        {options.portC, boardLines::portCShift, 8, optionSpelled(spelling, "port-c")},
+        {options.dioIn, boardLines::digitalInShift, 8, optionSpelled(spelling, "dio-in")},
+        {options.gate[0], boardLines::counterGateShift, 1, optionSpelled(spelling, "gate", "0")},
+        {options.gate[1], boardLines::counterGateShift + 1, 1, optionSpelled(spelling, "gate", "1")},
+        {options.gate[2], boardLines::counterGateShift + 2, 1, optionSpelled(spelling, "gate", "2")},
     };
     for (const Group& group : groups) {
         for (int pin = group.first; group.lines.given() && pin < group.first + group.count; ++pin) {
@@ -110,7 +112,8 @@ std::string wiringRefusal(const HostOptions& options)
         // ignored.
         const int clocked = given.wire.to - boardLines::clockPinShift;
         if (clocked >= 0 && options.channelClockHz[clocked]) {
-            return "--clock " + std::to_string(clocked) + " " + std::to_string(*options.channelClockHz[clocked])
+            return optionSpelled(spelling, "clock", std::to_string(clocked),
+                                 std::to_string(*options.channelClockHz[clocked]))
                    + ": counter " + std::to_string(clocked) + "'s CLK is wired (" + given.origin
                    + "), which would be its clock instead; give one or the other";
         }

@@ -296,33 +296,32 @@ void signals()
 // however busy the host.
 constexpr int waitMs = 30;
 
-// The kernel's own clock, asked directly: under Linux the C library's
-// clocks are the simulated board's virtual time, which the kernel's futex
-// timeouts do not follow.
-timespec kernelTime(clockid_t clock)
+// The program's own clock, as the C library reads it: on the simulated
+// board its virtual time, which the timed waits follow too.
+timespec programTime(clockid_t clock)
 {
     timespec time {};
-    syscall(SYS_clock_gettime, clock, &time);
+    clock_gettime(clock, &time);
     return time;
 }
 
-long long kernelNs(clockid_t clock)
+long long programNs(clockid_t clock)
 {
-    const timespec time = kernelTime(clock);
+    const timespec time = programTime(clock);
     return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
 }
 
 std::string timed(const std::function<std::string()>& wait)
 {
-    const long long start = kernelNs(CLOCK_MONOTONIC);
+    const long long start = programNs(CLOCK_MONOTONIC);
     const std::string result = wait();
-    const bool longEnough = kernelNs(CLOCK_MONOTONIC) - start >= waitMs * 1'000'000LL;
+    const bool longEnough = programNs(CLOCK_MONOTONIC) - start >= waitMs * 1'000'000LL;
     return result + (longEnough ? ", waited its time" : ", returned early");
 }
 
 timespec fromNow(clockid_t clock, int ms)
 {
-    timespec time = kernelTime(clock);
+    timespec time = programTime(clock);
     time.tv_nsec += ms % 1000 * 1'000'000L;
     time.tv_sec += ms / 1000 + time.tv_nsec / 1'000'000'000L;
     time.tv_nsec %= 1'000'000'000L;
@@ -364,9 +363,8 @@ void futexWaits()
                                                                       1, words + 1, 8)));
 }
 
-// The library's timed waits, which reach the futex through the C library.
-// Only the bare PC's lines say how these waits go ("wait ..."): under Linux
-// they count in virtual time, and the kernel waits in its own.
+// The library's timed waits, which reach the futex through the C library:
+// on both hosts they last their time on the program's clock.
 void libraryWaits()
 {
     const auto timeout = std::chrono::milliseconds(waitMs);

@@ -42,13 +42,13 @@ bare() {  # bare ARGS: the probe booted with the tree; its lines in $work/bare.o
 bare -
 check "bare PC exit status line" "system-calls-probe: exit status 0" "$(tail -n 1 "$work/bare.out")"
 checks=$((checks + 1))
-if ! diff <(grep -av '^thread \|^wait ' "$work/linux.out") <(head -n -1 "$work/bare.out" | grep -av '^thread \|^wait ') \
+if ! diff <(grep -av '^thread ' "$work/linux.out") <(head -n -1 "$work/bare.out" | grep -av '^thread ') \
     >"$work/differences"; then
     mapfile -t differences < <(head -n 20 "$work/differences")
     fail "the lines differ (< Linux, > bare PC)" "${differences[@]}"
 fi
-# The library's timed waits: under Linux in the simulated board's virtual
-# time, which the kernel's waits do not follow; on the bare PC one clock.
+# The library's timed waits, the same on both hosts (compared above), and
+# as they should be.
 check "the library's timed waits last their time" "$(
     cat <<'LINES'
 wait timed_mutex try_lock_for while held: not locked, waited its time

@@ -29,6 +29,8 @@ board-shell-counter|board-shell||procedures/counter|programs/board-shell/procedu
 frequency-meter|frequency-meter|--wire out0:pa0 --clock 0 3579545|1000 100|
 frequency-meter-cascade|frequency-meter|--wire out0:pa0 --wire out0:clk1 --counter-clock 2000000 --until 150ms|100 100|
 virtual-clock|virtual-clock|||
+virtual-clock-timed-wait|virtual-clock||timed-wait 2500|
+virtual-clock-timed-wait-until|virtual-clock|--until 1s|timed-wait 5000000|
 CASES
 [ -n "$found" ] || { echo "sim_same_bytes_test.sh: no case $case_name" >&2; exit 2; }
 

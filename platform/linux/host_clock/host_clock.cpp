@@ -345,16 +345,28 @@ int __wrap_pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mu
     return __wrap_pthread_cond_clockwait(condition, mutex, CLOCK_REALTIME, deadline);
 }
 
-int __wrap_pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const timespec* deadline)
+// A lock taken by a deadline: tried at once, then in the board's time; a
+// run's end is held, the library's lock calls being noexcept.
+}  // extern "C"
+
+template <typename Lock, int (*takeBy)(Lock*, clockid_t, const timespec*)>
+int lockOnTheBoard(Lock* lock, clockid_t clock, const timespec* deadline)
 {
     if (!inVirtualTime(clock, deadline)) {
-        return __real_pthread_mutex_clocklock(mutex, clock, deadline);
+        return takeBy(lock, clock, deadline);
     }
     auto attempt = [&](std::uint64_t ns) {
         const timespec at = timespecOf(ns);
-        return __real_pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &at);
+        return takeBy(lock, CLOCK_MONOTONIC, &at);
     };
     return waitTimed(untilNs(clock, *deadline), attempt, errorIsTimeout, waitVirtualHoldingEnd);
+}
+
+extern "C" {
+
+int __wrap_pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const timespec* deadline)
+{
+    return lockOnTheBoard<pthread_mutex_t, __real_pthread_mutex_clocklock>(mutex, clock, deadline);
 }
 
 int __wrap_pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline)
@@ -367,14 +379,7 @@ int __wrap_pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadl
 
 int __wrap_pthread_rwlock_clockrdlock(pthread_rwlock_t* lock, clockid_t clock, const timespec* deadline)
 {
-    if (!inVirtualTime(clock, deadline)) {
-        return __real_pthread_rwlock_clockrdlock(lock, clock, deadline);
-    }
-    auto attempt = [&](std::uint64_t ns) {
-        const timespec at = timespecOf(ns);
-        return __real_pthread_rwlock_clockrdlock(lock, CLOCK_MONOTONIC, &at);
-    };
-    return waitTimed(untilNs(clock, *deadline), attempt, errorIsTimeout, waitVirtualHoldingEnd);
+    return lockOnTheBoard<pthread_rwlock_t, __real_pthread_rwlock_clockrdlock>(lock, clock, deadline);
 }
 
 int __wrap_pthread_rwlock_timedrdlock(pthread_rwlock_t* lock, const timespec* deadline)
@@ -387,14 +392,7 @@ int __wrap_pthread_rwlock_timedrdlock(pthread_rwlock_t* lock, const timespec* de
 
 int __wrap_pthread_rwlock_clockwrlock(pthread_rwlock_t* lock, clockid_t clock, const timespec* deadline)
 {
-    if (!inVirtualTime(clock, deadline)) {
-        return __real_pthread_rwlock_clockwrlock(lock, clock, deadline);
-    }
-    auto attempt = [&](std::uint64_t ns) {
-        const timespec at = timespecOf(ns);
-        return __real_pthread_rwlock_clockwrlock(lock, CLOCK_MONOTONIC, &at);
-    };
-    return waitTimed(untilNs(clock, *deadline), attempt, errorIsTimeout, waitVirtualHoldingEnd);
+    return lockOnTheBoard<pthread_rwlock_t, __real_pthread_rwlock_clockwrlock>(lock, clock, deadline);
 }
 
 int __wrap_pthread_rwlock_timedwrlock(pthread_rwlock_t* lock, const timespec* deadline)

@@ -406,6 +406,44 @@ TEST(BootWords, TheCommandLinesOptionsSpelledAsWords)
     EXPECT_EQ(left(boot({"passes=3"}, false)), std::vector<std::string>{"passes=3"});
 }
 
+// A word a typo away from a boot word is refused, not handed to the
+// program, where the run would go on without it; after "--" every word is
+// the program's, the "--" taken out.
+TEST(BootWords, NearMissesRefusedAndTheProgramsWordsAfterTheDashes)
+{
+    const struct {
+        std::vector<std::string> words;
+        bool passesAccepted;
+        std::string error;  // empty: kept
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"board=sim", "pases=3"}, true,
+         "pases=3: no such boot word; passes=N is one (a program's own word goes after --)", {}},
+        {{"board=sim", "PASSES=3"}, true, "PASSES=3: no such boot word; passes=N is one", {}},
+        {{"board=sim", "port_a=0x41"}, true, "port_a=0x41: no such boot word; port-a=VALUE|ramp|FILE is one", {}},
+        {{"borad=sim", "port-a=0x41"}, true, "borad=sim: no such boot word; board=sim|direct is one", {}},
+        {{"board=sim", "wire=out0:pa0", "gaet=0:1"}, true, "gaet=0:1: no such boot word; gate=N:0|1|FILE is one", {}},
+        {{"board=sim", "countr-clok=2000000"}, true,
+         "countr-clok=2000000: no such boot word; counter-clock=HZ is one", {}},
+        {{"untill=10ms"}, true, "untill=10ms: no such boot word; until=TIME is one", {}},
+        // Far from every boot word, or near only one the Linux host alone has.
+        {{"board=sim", "x=y", "steps=4", "consol=raw", "port=1"}, true, "", {"x=y", "steps=4", "consol=raw", "port=1"}},
+        // passes= is no boot word where the host counts no passes.
+        {{"pases=3"}, false, "", {"pases=3"}},
+        {{"board=sim", "--", "pases=3", "passes=2", "--", "base=0x280"}, true, "",
+         {"pases=3", "passes=2", "--", "base=0x280"}},
+    };
+    for (const auto& c : cases) {
+        const BootLine line = boot(c.words, c.passesAccepted);
+        EXPECT_EQ(line.taken.error.substr(0, c.error.size()), c.error) << c.words.back();
+        EXPECT_EQ(line.taken.error.empty(), c.error.empty()) << line.taken.error;
+        if (c.error.empty()) {
+            EXPECT_EQ(left(line), c.left) << c.words.back();
+            EXPECT_EQ(line.taken.options.passes, std::nullopt);
+        }
+    }
+}
+
 // One line naming the word as typed and what is wrong with it.
 TEST(BootWords, RefusalsNameTheWordAsTyped)
 {

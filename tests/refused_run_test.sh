@@ -43,6 +43,7 @@ dio-walk, a step out of range|DIO_WALK|99999|2
 dio-walk, two steps|DIO_WALK|25 25|2
 frequency-meter, a count of 1|FREQUENCY_METER|1 1|2
 frequency-meter, no gate time|FREQUENCY_METER|100|2
+frequency-meter, a third word other than cascade|FREQUENCY_METER|100 10 cascades|2
 same-bytes, no file named (after its output)|SAME_BYTES||2
 CASES
 

@@ -57,9 +57,12 @@ int takeBaseOption(int argc, char** argv)
 {
     int kept = 0;
     std::uint16_t base = boardBase::standard;
-    // argv[0] is the image's path; the last base= given counts.
+    // argv[0] is the image's path; the last base= given counts. After
+    // "--" the words are the program's (takeBoardWords drops the "--").
+    bool programsOnly = false;
     for (int i = 0; i < argc; ++i) {
-        if (i == 0 || !startsWithPrefix(argv[i])) {
+        programsOnly = programsOnly || (i > 0 && argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] == '\0');
+        if (i == 0 || programsOnly || !startsWithPrefix(argv[i])) {
             argv[kept++] = argv[i];
         } else if (const char* why = boardBase::refusal(valueOf(argv[i]), base)) {
             say(benchProgram.name);

@@ -1,5 +1,6 @@
 #include "platform/bench_setup/host_options.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -374,6 +375,57 @@ void appendWrapped(std::string& out, std::string_view text, std::size_t indent)
     out += '\n';
 }
 
+// Edits (a letter changed, added, dropped, or two swapped) that turn one
+// name into the other, after case and '_' for '-' are set aside.
+std::size_t editsBetween(std::string_view typed, std::string_view name)
+{
+    const auto fold = [](char c) {
+        return c == '_' ? '-' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const std::size_t columns = name.size() + 1;
+    std::vector<std::size_t> d((typed.size() + 1) * columns);
+    for (std::size_t i = 0; i <= typed.size(); ++i) {
+        for (std::size_t j = 0; j <= name.size(); ++j) {
+            if (i == 0 || j == 0) {
+                d[i * columns + j] = i + j;
+                continue;
+            }
+            const bool same = fold(typed[i - 1]) == name[j - 1];
+            std::size_t best = std::min({d[(i - 1) * columns + j] + 1, d[i * columns + j - 1] + 1,
+                                         d[(i - 1) * columns + j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && fold(typed[i - 1]) == name[j - 2] && fold(typed[i - 2]) == name[j - 1]) {
+                best = std::min(best, d[(i - 2) * columns + j - 2] + 1);
+            }
+            d[i * columns + j] = best;
+        }
+    }
+    return d.back();
+}
+
+// The boot word NAME stands near: a typo of it (one edit, two in a long
+// name), or it in capitals. A program's own word that happens to be as
+// near goes after "--".
+const HostOption* bootWordNear(std::string_view typed, bool passesAccepted)
+{
+    for (const HostOption& row : hostOptionTable()) {
+        if (row.bootLine && (passesAccepted || !row.countedPasses)
+            && editsBetween(typed, row.name) <= (row.name.size() >= 7 ? 2u : 1u)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// NAME=VALUE as the boot line takes it, two values joined by ':'.
+std::string bootSyntax(const HostOption& option)
+{
+    std::string syntax(option.syntax);
+    if (const std::size_t space = syntax.find(' '); space != std::string::npos) {
+        syntax[space] = ':';
+    }
+    return std::string(option.name) + "=" + syntax;
+}
+
 }  // namespace
 
 std::span<const HostOption> hostOptionTable()
@@ -476,15 +528,29 @@ BootWords takeBootWords(int argc, char** argv, bool passesAccepted)
     // The first word given that needs the simulated board.
     std::string simulatedOnly;
     int kept = 0;
+    // After "--" every word is the program's, as on the Linux host.
+    bool programsOnly = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view word = argv[i];
+        if (i > 0 && !programsOnly && word == "--") {
+            programsOnly = true;
+            continue;
+        }
         const std::size_t equals = word.find('=');
         const HostOption* option = nullptr;
-        if (i > 0 && equals != std::string_view::npos) {
+        if (i > 0 && !programsOnly && equals != std::string_view::npos) {
             for (const HostOption& row : hostOptionTable()) {
                 if (row.name == word.substr(0, equals) && (passesAccepted || !row.countedPasses)) {
                     option = &row;
                 }
+            }
+            // pases=3 given to the program would leave the run uncounted,
+            // the user none the wiser.
+            const HostOption* near = option == nullptr ? bootWordNear(word.substr(0, equals), passesAccepted) : nullptr;
+            if (near != nullptr) {
+                taken.error = escapedText(word) + ": no such boot word; " + bootSyntax(*near)
+                              + " is one (a program's own word goes after --)";
+                return taken;
             }
         }
         if (option == nullptr) {
@@ -501,9 +567,7 @@ BootWords takeBootWords(int argc, char** argv, bool passesAccepted)
         if (option->words == 2) {
             const std::size_t colon = values[0].find(':');
             if (colon == std::string_view::npos) {
-                std::string syntax(option->syntax);
-                syntax[syntax.find(' ')] = ':';
-                taken.error = typed + ": expected " + std::string(option->name) + "=" + syntax;
+                taken.error = typed + ": expected " + bootSyntax(*option);
                 return taken;
             }
             values[1] = values[0].substr(colon + 1);

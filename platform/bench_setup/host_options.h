@@ -112,10 +112,12 @@ std::string limitReached(const HostOptions& options, RunLimit limit);
 
 // The bare PC's boot line: each word NAME=VALUE whose NAME is an option
 // offered there is taken out of argv (argv[0] stays, the rest keep their
-// order, argv[argc] is null); every other word is the program's. The board
-// is the real one unless board=sim, which alone takes the simulated
-// board's words, and passes= as well: the bare PC counts passes only on
-// the simulated board. An option only the Linux host has is refused.
+// order, argv[argc] is null); every other word is the program's, and so is
+// every word after "--" (which is taken out). The board is the real one
+// unless board=sim, which alone takes the simulated board's words, and
+// passes= as well: the bare PC counts passes only on the simulated board.
+// An option only the Linux host has is refused, and so is a NAME a typo
+// away from an option offered (pases=3, PASSES=3, port_a=0x41).
 struct BootWords {
     HostOptions options;
     std::string error;  // one line, empty when the words were good

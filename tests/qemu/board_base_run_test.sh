@@ -11,7 +11,9 @@
 #               the run's first line names the board's base
 #   many-words  40 arguments and base= after them: each whole, base= taken
 #   bad-sim-word  board=sim port-a=256: one line, exit status 2, no port
-#               touched; and port-a= without board=sim the same
+#               touched; port-a= without board=sim the same; and pases=3, a
+#               typo of passes=, the same rather than the program's word
+#   after-dashes  after --, base= and pases=3 are the program's arguments
 # Each run waits for what it checks to happen, then stops QEMU.
 # usage: board_base_run_test.sh CASE   (RUN_QEMU and IMAGE_DIR in the environment)
 # shellcheck source=tests/qemu/qemu_test_lib.sh
@@ -118,6 +120,17 @@ bad-sim-word)
         "echo-test: port-a=256: '256' is not a byte (0-255 or 0x00-0xFF); the program does not start"
     expect_word_refusal "port-a=0x41" \
         "echo-test: port-a=0x41: only the simulated board (board=sim) can be driven, wired, timed or have its passes counted this way; the real board's lines and clocks are its own; the program does not start"
+    expect_word_refusal "board=sim port-a=0x41 pases=3" \
+        "echo-test: pases=3: no such boot word; passes=N is one (a program's own word goes after --); the program does not start"
+    ;;
+after-dashes)
+    image=$IMAGE_DIR/key-report.elf boot "alpha -- base=0x280 pases=3 --" -vga none -serial "file:$work/serial"
+    if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
+        stop_qemu
+        check "no base named, the words after the first -- the program's" \
+            "argc 5|arg 1 'alpha'|arg 2 'base=0x280'|arg 3 'pases=3'|arg 4 '--'|ready" \
+            "$(tr -d '\r' <"$work/serial" | head -n 6 | paste -sd '|')"
+    fi
     ;;
 base-280) expect_passes_at_280 "base=0x280" ;;
 long-line) expect_passes_at_280 "$(repeat x 250) base=0x280" ;;

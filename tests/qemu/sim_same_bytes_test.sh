@@ -13,9 +13,14 @@ source "$(dirname "$0")/qemu_test_lib.sh"
 case_name=${1:?usage: sim_same_bytes_test.sh CASE}
 
 # CASE|PROGRAM|LINUX OPTIONS|PROGRAM ARGUMENTS|FILES, each
-# REPOSITORY_PATH:RELATIVE_PATH, the path the options and arguments use
+# REPOSITORY_PATH:RELATIVE_PATH, the path the options and arguments use|
+# and, where the same wrong bytes on both hosts would pass unseen, what
+# the program must print, its lines joined by '/'. The cascade: 2 MHz / 100
+# is 20 kHz, 2000 periods in the 100 ms gate, seen on PA0 and counted by
+# counter 1 on OUT0's falls (the first moves 65536 in: 65536 - 1999 left;
+# status: OUT1 high, both bytes, mode 2).
 found=
-while IFS='|' read -r name program options arguments files; do
+while IFS='|' read -r name program options arguments files expected; do
     [ "$name" = "$case_name" ] || continue
     found=yes
     break
@@ -27,7 +32,7 @@ board-shell-ppi|board-shell|--cable b-to-a --cable c-upper-to-lower|procedures/l
 board-shell-dio|board-shell|--cable dio-out-to-in|procedures/loopback-dio|programs/board-shell/procedures/loopback-dio:procedures/loopback-dio
 board-shell-counter|board-shell||procedures/counter|programs/board-shell/procedures/counter:procedures/counter
 frequency-meter|frequency-meter|--wire out0:pa0 --clock 0 3579545|1000 100|
-frequency-meter-cascade|frequency-meter|--wire out0:pa0 --wire out0:clk1 --counter-clock 2000000 --until 150ms|100 100|
+frequency-meter-cascade|frequency-meter|--wire out0:pa0 --wire out0:clk1 --counter-clock 2000000 --until 150ms|100 100 cascade||2000 rising edges in 100 ms: 20000 Hz/counter 1 read back: status 0xB4, count 63537: 2000 falling edges of OUT0 in 100 ms: 20000 Hz
 virtual-clock|virtual-clock|||
 virtual-clock-timed-wait|virtual-clock||timed-wait 2500|
 virtual-clock-timed-wait-until|virtual-clock|--until 1s|timed-wait 5000000|
@@ -60,6 +65,9 @@ done
 (cd "$medium" && "$LINUX_DIR/$program" --console raw $options -- $arguments) >"$work/linux.out" 2>"$work/linux.err"
 linux_status=$?
 check "Linux standard error" "" "$(cat "$work/linux.err")"
+if [ -n "$expected" ]; then
+    check "what Linux printed" "$expected" "$(tr -d '\r' <"$work/linux.out" | paste -sd '/')"
+fi
 
 # shellcheck disable=SC2086
 run_qemu --image "$IMAGE_DIR/$program.elf" --append "board=sim $(boot_words $options) $arguments" \

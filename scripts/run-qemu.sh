@@ -493,8 +493,8 @@ what_came() {  # what_came EVENT
 }
 waited_in_vain() {  # waited_in_vain WHAT EVENT
     local held=$(((now - wait_began - waited) / 10)) more=
-    [ "$held" -eq 0 ] || more=" (and $held s more while the host kept QEMU waiting)"
-    fail "waited $timeout s$more for $1 '$2'; came instead: $(what_came "$2")"
+    [ "$held" -eq 0 ] || more="; besides, the host kept QEMU waiting for $held s"
+    fail "waited $timeout s for $1 '$2'; came instead: $(what_came "$2")$more"
 }
 
 # Without --until: under gdb only the time the machine runs counts, not

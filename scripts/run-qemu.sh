@@ -399,8 +399,11 @@ read_com1() {
 com1_sent() {  # com1_sent TEXT SINCE: TEXT is in what COM1 sent after byte SINCE
     local LC_ALL=C key=$2:$1
     local from=${com1_searched[$key]:-$2} next=$((com1_bytes - ${#1} + 1))
+    [[ ${com1_text:from} == *"$1"* ]] && return
+    # Not there yet: the next search starts where TEXT could still begin (a
+    # text found stays found, for a key step and --until alike).
     com1_searched[$key]=$((next > $2 ? next : $2))
-    [[ ${com1_text:from} == *"$1"* ]]
+    return 1
 }
 # The bytes each recording holds, counted as it grows.
 declare -A recorded=() recording_fds=()
@@ -509,18 +512,34 @@ clock() { local micro=${EPOCHREALTIME/./}; now=$((micro / 100000)); }  # now: wa
 # A busy host keeps QEMU waiting for a processor, and then the machine does
 # not run: a wait's --timeout counts only the time the machine could run,
 # the wall-clock time less what QEMU's most delayed thread spent queued for
-# a processor meanwhile (the kernel's schedstat; without it, all the time).
-declare -A queued=()  # each QEMU thread's time queued so far, in ns
-held_ns=0             # the time QEMU was kept waiting, in ns
+# a processor meanwhile. The kernel adds a thread's time queued to its
+# schedstat only once the thread runs again: a thread still queued, one
+# found runnable (R) at a poll that has not run since the last, counts its
+# time since that poll at once, and that part is taken off what its
+# schedstat adds later. Without schedstat all the time counts.
+declare -A thread_queued=() thread_ran=() thread_ahead=()  # each thread's time queued and run so far, and counted ahead, in ns
+held_ns=0    # the time QEMU was kept waiting, in ns
+held_at=     # when it was last counted, in µs
 count_held() {
-    local file tid queued_now most=0
+    local file tid queued_now ran_now state counted most=0 at=${EPOCHREALTIME/./}
+    local since=$(((at - ${held_at:-$at}) * 1000))
+    held_at=$at
     for file in /proc/"$qemu"/task/*/schedstat; do
-        read -r _ queued_now _ 2>/dev/null <"$file" || continue
+        read -r ran_now queued_now _ 2>/dev/null <"$file" || continue
         tid=${file%/schedstat} tid=${tid##*/}
-        if [ -n "${queued[$tid]:-}" ] && [ $((queued_now - queued[$tid])) -gt "$most" ]; then
-            most=$((queued_now - queued[$tid]))
+        # A thread begun since the first count: all its time counts.
+        counted=$((queued_now - ${thread_queued[$tid]:-0} - ${thread_ahead[$tid]:-0}))
+        [ "$counted" -ge 0 ] || counted=0
+        thread_ahead[$tid]=$((${thread_ahead[$tid]:-0} + counted - queued_now + ${thread_queued[$tid]:-0}))
+        state=
+        read -r state 2>/dev/null <"${file%sched*}stat" || true
+        state=${state##*) } state=${state%% *}
+        if [ "$state" = R ] && [ "$ran_now" = "${thread_ran[$tid]:-}" ]; then
+            counted=$((counted + since))
+            thread_ahead[$tid]=$((${thread_ahead[$tid]} + since))
         fi
-        queued[$tid]=$queued_now
+        [ "$counted" -le "$most" ] || most=$counted
+        thread_queued[$tid]=$queued_now thread_ran[$tid]=$ran_now
     done
     held_ns=$((held_ns + most))
 }
@@ -530,6 +549,9 @@ count_waited() {
     waited=$((now - wait_began - (held_ns - wait_held) / 100000000))
     [ "$waited" -ge 0 ] || waited=0
 }
+# What QEMU's threads were kept waiting before now does not count.
+count_held
+held_ns=0
 clock
 started=$now
 ran=0  # tenths of a second the machine ran

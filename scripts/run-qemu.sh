@@ -19,13 +19,16 @@ usage: scripts/run-qemu.sh [options]
                         "module PATH" loads it (an .elf only; repeatable)
   --port-a BYTE         what port A reads, decimal or 0x hex (default 0xFF, as
                         undriven inputs read)
-  --until EVENT         stop the machine once EVENT comes (see below) rather than
-                        after --seconds; fail if it has not come within --timeout
-  --timeout N           seconds to wait for --until and for each key step's
-                        event (default 120)
+  --until EVENT         stop the machine once EVENT comes (see below) and every
+                        key step is done, rather than after --seconds; fail if
+                        it has not come within --timeout of the last step
+  --timeout N           seconds to wait for each key step's event, then for
+                        --until (default 120), counted only while the machine
+                        could run: time the host keeps QEMU waiting for a
+                        processor is left out, so a busy host stretches it
   --seconds N           run time before the machine is stopped, when no --until
-                        is given (default 2, or with --window 0: until the
-                        window is closed)
+                        is given, after the last key step (default 2, or with
+                        --window 0: until the window is closed)
   --icount              guest time counted in instructions executed, 128 ns
                         each, never in the host's time (-icount
                         shift=7,sleep=off): what the guest measures is the
@@ -51,7 +54,9 @@ usage: scripts/run-qemu.sh [options]
                                            counts only what COM1 sent since
                                            the step began
                         (# begins a comment); keys typed before the program
-                        or menu waits for them are lost, so wait first
+                        or menu waits for them are lost, so wait first; a
+                        menu counting down takes its default if they come
+                        after it (GRUB's 5 s)
   --send-key KEY        type KEY once --keys-when's event has come
                         (repeatable): a one-step --keys
   --keys-when EVENT     when the --send-key keys are typed

@@ -455,6 +455,9 @@ screen_text() { [ -f "$work/screen.poll" ] && perl -0777 -ne 'print map { substr
 # process a poll would take the processor the guest needs); cells holding
 # NUL or a line feed come as \001.
 screen_poll() {
+    # Bytes, not characters: a byte of a line drawing read as the start of
+    # a UTF-8 character would take the line's end with it.
+    local LC_ALL=C
     screen=
     [ -f "$work/screen.poll" ] || return 1
     if [ -z "${SCREEN_PID:-}" ]; then

@@ -179,7 +179,8 @@ held)
         --timeout 2
     check "run-qemu.sh exit status" 0 $?
     end_background
-    check "COM1 got the banner" 1 "$(grep -a -c 'START:'$'\r''$' "$work/serial")"
+    # Stopped as the banner came, perhaps before its line's end.
+    check "COM1 begins with the banner" START: "$(head -c 6 "$work/serial")"
     ;;
 bad-options)
     # Refused before QEMU starts: exit 2 and one line naming the option.

@@ -19,13 +19,16 @@ usage: scripts/run-qemu.sh [options]
                         "module PATH" loads it (an .elf only; repeatable)
   --port-a BYTE         what port A reads, decimal or 0x hex (default 0xFF, as
                         undriven inputs read)
-  --until EVENT         stop the machine once EVENT comes (see below) rather than
-                        after --seconds; fail if it has not come within --timeout
-  --timeout N           seconds to wait for --until and for each key step's
-                        event (default 120)
+  --until EVENT         stop the machine once EVENT comes (see below) and every
+                        key step is done, rather than after --seconds; fail if
+                        it has not come within --timeout of the last step
+  --timeout N           seconds to wait for each key step's event, then for
+                        --until (default 120), counted only while the machine
+                        could run: time the host keeps QEMU waiting for a
+                        processor is left out, so a busy host stretches it
   --seconds N           run time before the machine is stopped, when no --until
-                        is given (default 2, or with --window 0: until the
-                        window is closed)
+                        is given, after the last key step (default 2, or with
+                        --window 0: until the window is closed)
   --icount              guest time counted in instructions executed, 128 ns
                         each, never in the host's time (-icount
                         shift=7,sleep=off): what the guest measures is the
@@ -51,7 +54,9 @@ usage: scripts/run-qemu.sh [options]
                                            counts only what COM1 sent since
                                            the step began
                         (# begins a comment); keys typed before the program
-                        or menu waits for them are lost, so wait first
+                        or menu waits for them are lost, so wait first; a
+                        menu counting down takes its default if they come
+                        after it (GRUB's 5 s)
   --send-key KEY        type KEY once --keys-when's event has come
                         (repeatable): a one-step --keys
   --keys-when EVENT     when the --send-key keys are typed
@@ -312,6 +317,7 @@ cleanup() {
     fi
     # The copy of COM1 waits on its FIFO until QEMU opens it, perhaps never.
     [ -z "$serial_copy" ] || kill "$serial_copy" 2>/dev/null || true
+    [ -z "${SCREEN_PID:-}" ] || kill "$SCREEN_PID" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -398,8 +404,11 @@ read_com1() {
 com1_sent() {  # com1_sent TEXT SINCE: TEXT is in what COM1 sent after byte SINCE
     local LC_ALL=C key=$2:$1
     local from=${com1_searched[$key]:-$2} next=$((com1_bytes - ${#1} + 1))
+    [[ ${com1_text:from} == *"$1"* ]] && return
+    # Not there yet: the next search starts where TEXT could still begin (a
+    # text found stays found, for a key step and --until alike).
     com1_searched[$key]=$((next > $2 ? next : $2))
-    [[ ${com1_text:from} == *"$1"* ]]
+    return 1
 }
 # The bytes each recording holds, counted as it grows.
 declare -A recorded=() recording_fds=()
@@ -442,10 +451,35 @@ ask_about() {  # ask_about EVENT
 }
 # The text screen's characters, rows run on.
 screen_text() { [ -f "$work/screen.poll" ] && perl -0777 -ne 'print map { substr($_, 0, 1) } unpack("(a2)*", $_)' "$work/screen.poll"; }
+# The same in screen for a poll, from one perl kept for the whole run (a
+# process a poll would take the processor the guest needs); cells holding
+# NUL or a line feed come as \001.
+screen_poll() {
+    # Bytes, not characters: a byte of a line drawing read as the start of
+    # a UTF-8 character would take the line's end with it.
+    local LC_ALL=C
+    screen=
+    [ -f "$work/screen.poll" ] || return 1
+    if [ -z "${SCREEN_PID:-}" ]; then
+        # Without the monitor's FIFO and the files this script reads.
+        coproc SCREEN { exec 3>&- 4<&- 5<&- 6<&- perl -e '$| = 1;
+            while (my $path = <STDIN>) {
+                chomp $path;
+                my $cells = "";
+                if (open my $file, "<:raw", $path) { local $/; $cells = <$file> // ""; }
+                my $text = join "", map { substr($_, 0, 1) } unpack("(a2)*", $cells);
+                $text =~ tr/\0\n/\1\1/;
+                print "$text\n";
+            }'; }
+    fi
+    echo "$work/screen.poll" >&"${SCREEN[1]}"
+    IFS= read -r -u "${SCREEN[0]}" screen
+}
 came() {  # came EVENT [SINCE]: true once it has come (on COM1: after its byte SINCE)
+    local LC_ALL=C
     case $1 in
     serial:*) com1_sent "${1#serial:}" "${2:-0}" ;;
-    screen:*) screen_text | grep -aqF -- "${1#screen:}" ;;
+    screen:*) screen_poll && [[ $screen == *"${1#screen:}"* ]] ;;
     halt)
         # Halted with interrupts off (the IF flag, bit 9, clear): for good.
         local state flags
@@ -469,7 +503,9 @@ what_came() {  # what_came EVENT
     esac
 }
 waited_in_vain() {  # waited_in_vain WHAT EVENT
-    fail "waited $timeout s for $1 '$2'; came instead: $(what_came "$2")"
+    local held=$(((now - wait_began - waited) / 10)) more=
+    [ "$held" -eq 0 ] || more="; besides, the host kept QEMU waiting for $held s"
+    fail "waited $timeout s for $1 '$2'; came instead: $(what_came "$2")$more"
 }
 
 # Without --until: under gdb only the time the machine runs counts, not
@@ -481,24 +517,69 @@ machine_ran() {
     [[ $monitor_status == *"VM status: running"* ]]
 }
 clock() { local micro=${EPOCHREALTIME/./}; now=$((micro / 100000)); }  # now: wall-clock time in tenths of a second
+# A busy host keeps QEMU waiting for a processor, and then the machine does
+# not run: a wait's --timeout counts only the time the machine could run,
+# the wall-clock time less what QEMU's most delayed thread spent queued for
+# a processor meanwhile. The kernel adds a thread's time queued to its
+# schedstat only once the thread runs again: a thread still queued, one
+# found runnable (R) at a poll that has not run since the last, counts its
+# time since that poll at once, and that part is taken off what its
+# schedstat adds later. Without schedstat all the time counts.
+declare -A thread_queued=() thread_ran=() thread_ahead=()  # each thread's time queued and run so far, and counted ahead, in ns
+held_ns=0    # the time QEMU was kept waiting, in ns
+held_at=     # when it was last counted, in µs
+count_held() {
+    local file tid queued_now ran_now state counted most=0 at=${EPOCHREALTIME/./}
+    local since=$(((at - ${held_at:-$at}) * 1000))
+    held_at=$at
+    for file in /proc/"$qemu"/task/*/schedstat; do
+        read -r ran_now queued_now _ 2>/dev/null <"$file" || continue
+        tid=${file%/schedstat} tid=${tid##*/}
+        # A thread begun since the first count: all its time counts.
+        counted=$((queued_now - ${thread_queued[$tid]:-0} - ${thread_ahead[$tid]:-0}))
+        [ "$counted" -ge 0 ] || counted=0
+        thread_ahead[$tid]=$((${thread_ahead[$tid]:-0} + counted - queued_now + ${thread_queued[$tid]:-0}))
+        state=
+        read -r state 2>/dev/null <"${file%sched*}stat" || true
+        state=${state##*) } state=${state%% *}
+        if [ "$state" = R ] && [ "$ran_now" = "${thread_ran[$tid]:-}" ]; then
+            counted=$((counted + since))
+            thread_ahead[$tid]=$((${thread_ahead[$tid]} + since))
+        fi
+        [ "$counted" -le "$most" ] || most=$counted
+        thread_queued[$tid]=$queued_now thread_ran[$tid]=$ran_now
+    done
+    held_ns=$((held_ns + most))
+}
+# waited: a wait's time so far, in tenths of a second the machine could run.
+begin_wait() { wait_began=$now wait_held=$held_ns; }
+count_waited() {
+    waited=$((now - wait_began - (held_ns - wait_held) / 100000000))
+    [ "$waited" -ge 0 ] || waited=0
+}
+# What QEMU's threads were kept waiting before now does not count.
+count_held
+held_ns=0
 clock
 started=$now
 ran=0  # tenths of a second the machine ran
 step=0 step_began=-1 step_since=0  # the key step under way, when it began, COM1's size then
+begin_wait
 while :; do
     running || ended_by_itself
     pause
     read_monitor
     read_com1
+    count_held
     before=$now
     clock
-    waited=$(((now - started) / 10))
     # The key steps: the keys up to the next wait go at once (QEMU types
     # them in order, each held a moment); a wait holds the rest back.
     while [ "$step" -lt ${#steps[@]} ]; do
         if [ "$step_began" -lt 0 ]; then
             step_began=$now
             step_since=$com1_bytes
+            begin_wait
             [ ! -e "$work/screen.poll" ] || rm -f "$work/screen.poll"
         fi
         event=${steps[step]#* }
@@ -506,17 +587,26 @@ while :; do
             echo "sendkey $event" >&3
         elif came "$event" "$step_since"; then
             :
-        elif [ $((now - step_began)) -ge $((timeout * 10)) ]; then
+        elif count_waited && [ "$waited" -ge $((timeout * 10)) ]; then
             waited_in_vain "key step $((step + 1)), wait-for" "$event"
         else
             ask_about "$event"
             break
         fi
         step=$((step + 1)) step_began=-1
+        # --until's wait, or --seconds, begins once the last step is done.
+        if [ "$step" -ge ${#steps[@]} ]; then
+            begin_wait
+            started=$now
+        fi
     done
+    # A run ends on --until only once every key step is done: what the
+    # keys lead to is what a run with keys is for.
+    [ "$step" -ge ${#steps[@]} ] || continue
     if [ -n "$until" ]; then
         came "$until" && break
-        [ "$waited" -lt "$timeout" ] || waited_in_vain --until "$until"
+        count_waited
+        [ "$waited" -lt $((timeout * 10)) ] || waited_in_vain --until "$until"
         ask_about "$until"
     else
         if machine_ran; then ran=$((ran + now - before)); fi
@@ -547,9 +637,13 @@ echo stop >&3
 echo quit >&3
 exec 3>&-
 
-started=$SECONDS
-while running && [ $((SECONDS - started)) -lt "$timeout" ]; do
+begin_wait
+waited=0
+while running && [ "$waited" -lt $((timeout * 10)) ]; do
     pause
+    count_held
+    clock
+    count_waited
 done
 if running; then
     fail "QEMU did not quit within $timeout s of being told to; killed it"

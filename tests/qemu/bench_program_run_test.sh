@@ -137,6 +137,16 @@ keys | uefi-keys)
     check "the key typed, shift-k as K, then the bytes sent to COM1, z and q" "key 0x4b|key 0x7a|done" \
         "$(serial_lines | sed -n '/^ready$/,$p' | sed '1d; /exit status/d' | paste -sd '|')"
     ;;
+keys-then-until)
+    # --until's event comes before the key steps are done: the run still
+    # takes every step, each waiting for what the one before led to, and
+    # ends only then.
+    printf '%s\n' 'wait-for serial:ready' 'keys shift-k' 'wait-for serial:key 0x4b' 'keys q' >"$work/steps.keys"
+    run_qemu --image "$IMAGE_DIR/key-report.elf" --no-display --serial "$work/serial" --keys "$work/steps.keys" \
+        --until serial:ready
+    check "run-qemu.sh exit status" 0 $?
+    check "the key typed after --until's event came" "key 0x4b" "$(serial_lines | sed -n '/^ready$/,$p' | grep -a '^key ')"
+    ;;
 board-shell)
     # A command typed on the PC keyboard once the prompt is on the screen,
     # then more sent over COM1 once the first has reached the board: each

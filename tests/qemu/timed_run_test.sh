@@ -161,6 +161,27 @@ timed-out)
     check "one line, naming the event" "run-qemu.sh: waited 2 s for --until 'serial:NEVER'" \
         "$(cut -d ';' -f 1 "$work/run.out" | paste -sd '|')"
     ;;
+held)
+    # A host that keeps QEMU waiting for a processor: QEMU at a low
+    # priority on one processor, beside a loop at the normal one, gets a
+    # sliver of it, and its boot lasts many times --timeout on the clock;
+    # the timeout counts only the time it could run, so the run waits on.
+    # QEMU alone is held: it is started through a command of that name
+    # found first on PATH.
+    cpu=$(taskset -cp $$ | sed 's/.*: //; s/[,-].*//')
+    mkdir "$work/held"
+    printf '#!/bin/sh\nexec taskset -c %s nice -n 10 %s "$@"\n' "$cpu" "$(command -v qemu-system-i386)" \
+        >"$work/held/qemu-system-i386"
+    chmod +x "$work/held/qemu-system-i386"
+    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    background+=($!)
+    PATH=$work/held:$PATH run_qemu --image "$elf" --no-display --serial "$work/serial" --until serial:START: \
+        --timeout 2
+    check "run-qemu.sh exit status" 0 $?
+    end_background
+    # Stopped as the banner came, perhaps before its line's end.
+    check "COM1 begins with the banner" START: "$(head -c 6 "$work/serial")"
+    ;;
 bad-options)
     # Refused before QEMU starts: exit 2 and one line naming the option.
     printf 'keys a\npress b\n' >"$work/bad-step.keys"

@@ -20,8 +20,9 @@ failed() {
 }
 started=$SECONDS
 say "configuring build-run/ (the first time only: each stage says so)"
+# No progress lines: they go to the log, and each costs make a cmake process.
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECHO_TESTS=OFF -DECHO_BENCH=OFF -DECHO_CCACHE=ON \
-    >"$log" 2>&1 || failed "configuring build-run/"
+    -DCMAKE_RULE_MESSAGES=OFF >"$log" 2>&1 || failed "configuring build-run/"
 say "compiling echo-test and the code it links, $(nproc) at a time (a few minutes on a busy machine)"
 cmake --build build-run -j"$(nproc)" --target echo-test >>"$log" 2>&1 || failed "building echo-test"
 say "built $program in $((SECONDS - started)) s; starting it"

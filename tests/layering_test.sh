@@ -67,7 +67,7 @@ row_of() {  # row_of PATH
     local folder
     row=
     for folder in $folders; do
-        [[ $1 == "$folder/"* && ${#folder} -gt ${#row} ]] && row=$folder
+        if [[ $1 == "$folder/"* && ${#folder} -gt ${#row} ]]; then row=$folder; fi
     done
 }
 
@@ -92,71 +92,95 @@ allowed() {  # allowed FOLDER HEADER ALLOWANCES...: true if one allowance covers
     return 1
 }
 
-# A folder's files, less those of a room apart within it.
-code_files() {  # code_files FOLDER
-    local file
-    find "$1" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) | while IFS= read -r file; do
-        row_of "$file"
-        if [ "$row" = "$1" ]; then
-            echo "$file"
-        fi
-    done
-}
+# Every C++ file of the tree, once, outside the build folders and the
+# hidden ones; each in its row (none: no row holds it).
+declare -A row_files=() row_count=() row_of_file=() top_folders=()
+while IFS= read -r file; do
+    file=${file#./}
+    [[ $file == */* ]] || continue
+    # Its top folder, or its program's folder.
+    if [[ $file =~ ^(programs/[^/]+)/ ]]; then top=${BASH_REMATCH[1]}; else top=${file%%/*}; fi
+    top_folders[$top]=1
+    row_of "$file"
+    [ -n "$row" ] || continue
+    row_of_file[$file]=$row
+    row_count[$row]=$((${row_count[$row]:-0} + 1))
+done < <(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) \
+    -not -path './build*' -not -path './.*' | sort)
 
+# Each row's brackets and allowances, by folder.
+declare -A row_brackets=() row_allowed=()
 files=0
 while read -r folder brackets allowances; do
     [ -n "$folder" ] || continue
     [ "$allowances" = - ] && allowances=
-    # shellcheck disable=SC2206  # the allowances are words
-    allowed_here=("$folder/" $allowances)
-    count=$(code_files "$folder" | wc -l)
+    row_brackets[$folder]=$brackets
+    row_allowed[$folder]="$folder/ $allowances"
+    count=${row_count[$folder]:-0}
     [ "$count" -gt 0 ] || complain "$folder/ holds no C++ files: the table names a folder that is not there"
     files=$((files + count))
-    while IFS= read -r line; do
-        file=${line%%:*} rest=${line#*:} number=${rest%%:*} text=${rest#*:}
-        if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
-            allowed "$folder" "${BASH_REMATCH[1]}" "${allowed_here[@]}" ||
-                complain "$file:$number includes \"${BASH_REMATCH[1]}\"; $folder/ may include only: ${allowed_here[*]}"
-        elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
-            header=${BASH_REMATCH[1]}
-            [ "$brackets" = system ] || [[ $header =~ ^[a-z_]+$ ]] ||
-                complain "$file:$number includes <$header>, not the C++ standard library's"
-        else
-            complain "$file:$number: an include this test cannot read: $text"
-        fi
-    done < <(code_files "$folder" | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
 done <<<"$rows"
 
+# Every include of every file in a row, read in one pass.
+while IFS= read -r line; do
+    file=${line%%:*} rest=${line#*:} number=${rest%%:*} text=${rest#*:}
+    folder=${row_of_file[$file]}
+    brackets=${row_brackets[$folder]}
+    # shellcheck disable=SC2206  # the allowances are words
+    allowed_here=(${row_allowed[$folder]})
+    if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+        allowed "$folder" "${BASH_REMATCH[1]}" "${allowed_here[@]}" ||
+            complain "$file:$number includes \"${BASH_REMATCH[1]}\"; $folder/ may include only: ${allowed_here[*]}"
+    elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+        header=${BASH_REMATCH[1]}
+        [ "$brackets" = system ] || [[ $header =~ ^[a-z_]+$ ]] ||
+            complain "$file:$number includes <$header>, not the C++ standard library's"
+    else
+        complain "$file:$number: an include this test cannot read: $text"
+    fi
+done < <(printf '%s\n' "${!row_of_file[@]}" | sort | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
+
 # Every top folder, and every program's folder, with C++ files has its row.
-for folder in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) \
-    -not -path './build*' -not -path './.*' | cut -d/ -f2- | sed -E 's#^(programs/[^/]+)/.*#\1#; t; s#/.*##' | sort -u); do
-    grep -qE "^${folder}[[:space:]]" <<<"$rows" || complain "$folder/ holds C++ files but has no row in the table"
+declare -A row_named=()
+for folder in $folders; do row_named[$folder]=1; done
+for folder in $(printf '%s\n' "${!top_folders[@]}" | sort); do
+    [ -n "${row_named[$folder]:-}" ] || complain "$folder/ holds C++ files but has no row in the table"
 done
 
 # The build files read too: the product's (all but the top's, which puts
 # the parts together, and those of programs/, tests/, bench/ and fuzz/)
 # name no program, no program's files, no test and nothing tests or
 # benchmarks declare; a program says what it wants of the platform in its
-# add_bench_program. Comments are left out.
+# add_bench_program. Comments are left out. One pass over them all.
 declared=$(grep -rhoE '(add_bench_program|bare_metal_image)\([A-Za-z0-9_-]+' tests bench programs --include=CMakeLists.txt |
     sed 's/.*(//' | sort -u)
 [ -n "$declared" ] || complain "no add_bench_program found in programs/, tests/ or bench/: the build files' check reads nothing"
-build_files=0
-while IFS= read -r file; do
-    build_files=$((build_files + 1))
-    while IFS= read -r name; do
-        [ -n "$name" ] || continue
-        # A program, its code library (echo_test_code) or its entry object.
-        pattern="(^|[^A-Za-z0-9_-])(${name}|${name//-/_}_code|${name}_entry)([^A-Za-z0-9_-]|$)"
-        while IFS=: read -r number _; do
-            complain "$file:$number names the program $name; it belongs in that program's add_bench_program"
-        done < <(sed 's/#.*//' "$file" | grep -nE -- "$pattern" || true)
-    done <<<"$declared"
-    while IFS=: read -r number text; do
-        complain "$file:$number names a test or a program's folder: $text"
-    done < <(sed 's/#.*//' "$file" | grep -nE '[Tt][Ee][Ss][Tt]|(^|[^a-z_])(tests|bench|programs|fuzz)/' || true)
-done < <(find board console text sim platform cmake -type f \( -name CMakeLists.txt -o -name '*.cmake' \
+mapfile -t build_list < <(find board console text sim platform cmake -type f \( -name CMakeLists.txt -o -name '*.cmake' \
     -o -name '*.cfg' -o -name '*.cfg.in' \) | sort)
+build_files=${#build_list[@]}
+if [ "$build_files" -gt 0 ]; then
+    while IFS= read -r line; do
+        complain "$line"
+    done < <(awk -v declared="$declared" '
+        BEGIN {
+            count = split(declared, names, "\n")
+            # A program, its code library (echo_test_code) or its entry object.
+            for (i = 1; i <= count; ++i) {
+                code = names[i]
+                gsub(/-/, "_", code)
+                pattern[i] = "(^|[^A-Za-z0-9_-])(" names[i] "|" code "_code|" names[i] "_entry)([^A-Za-z0-9_-]|$)"
+            }
+        }
+        {
+            line = $0
+            sub(/#.*/, "", line)
+            for (i = 1; i <= count; ++i)
+                if (line ~ pattern[i])
+                    print FILENAME ":" FNR " names the program " names[i] "; it belongs in that program" "\047" "s add_bench_program"
+            if (line ~ /[Tt][Ee][Ss][Tt]|(^|[^a-z_])(tests|bench|programs|fuzz)\//)
+                print FILENAME ":" FNR " names a test or a program" "\047" "s folder: " line
+        }' "${build_list[@]}")
+fi
 [ "$build_files" -gt 0 ] || complain "no build file found under the product's folders"
 
 if [ "$failures" -ne 0 ]; then

@@ -7,7 +7,8 @@
 # Builds only those programs and what they link, in a build of its own
 # laid out as the suite's (build/ in the copy), of the suite's build type,
 # and through ccache when the suite's build is: what the suite compiled is
-# then reused, and only the new programs are compiled afresh.
+# then reused, and only the new programs are compiled afresh. Without
+# progress lines, which make would print through a cmake process each.
 # usage: tests/program_folders_test.sh (SOURCE, CMAKE, CXX, BUILD_TYPE and
 #        CCACHE (ON or OFF) in the environment)
 set -u
@@ -47,6 +48,7 @@ build=$work/src/build
 configure() {  # configure BENCH_PROGRAM_DIRS: the copy configured into $build, its output in $work/configure
     HOME=$work/home "$cmake" -S "$work/src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$build_type" \
         -DECHO_CCACHE="$ccache" -DECHO_TESTS=OFF -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF -DBENCH_PROGRAM_DIRS="$1" \
+        -DCMAKE_RULE_MESSAGES=OFF \
         >"$work/configure" 2>&1
 }
 

@@ -50,12 +50,16 @@ def fail_run(message):
     sys.exit(2)
 
 
-def unpack_suite(work):
+def unpack_suite(work, subset):
+    """The testsuite folder, unpacked once: whole, or for a subset only its
+    tests, the shared code (util) and the data files, thousands of files
+    fewer to write. The marker says what was unpacked."""
     version = subprocess.run(["g++", "-dumpversion"], capture_output=True, text=True, check=True).stdout.strip()
     major = version.split(".")[0]
     suite = os.path.join(work, "suite")
     marker = os.path.join(suite, ".unpacked")
-    if os.path.exists(marker):
+    folders = ["*"] if subset is None else ["util/*", "data/*"] + sorted(subset)
+    if os.path.exists(marker) and open(marker).read() == "\n".join(folders) + "\n":
         return suite, major
     tarballs = glob.glob(f"/usr/src/gcc-{major}/gcc-*.tar.*")
     if not tarballs:
@@ -63,9 +67,10 @@ def unpack_suite(work):
     shutil.rmtree(suite, ignore_errors=True)
     os.makedirs(suite)
     # gcc-N.M.P/libstdc++-v3/testsuite/...: the testsuite folder's content.
-    subprocess.run(["tar", "-xf", tarballs[0], "-C", suite, "--wildcards", "--strip-components=3",
-                    "*/libstdc++-v3/testsuite/*"], check=True)
-    open(marker, "w").close()
+    subprocess.run(["tar", "-xf", tarballs[0], "-C", suite, "--wildcards", "--strip-components=3"]
+                   + [f"*/libstdc++-v3/testsuite/{folder}" for folder in folders], check=True)
+    with open(marker, "w") as written:
+        written.write("\n".join(folders) + "\n")
     return suite, major
 
 
@@ -191,6 +196,10 @@ def compile_all(suite, work, chosen, jobs):
     objects = os.path.join(work, "objects")
     os.makedirs(objects, exist_ok=True)
     compiler = ["ccache", "g++"] if shutil.which("ccache") else ["g++"]
+    # Compiled in the work folder, its paths made relative for ccache: the
+    # same test compiled in another work folder (another build, a fresh
+    # clone) is found in the cache.
+    cached = dict(os.environ, CCACHE_BASEDIR=work, CCACHE_NOHASHDIR="1")
     common = ["-m32", "-march=i686", "-fno-pie", "-O2", "-g0", "-D_GNU_SOURCE", '-DLOCALEDIR="."',
               "-I", os.path.join(suite, "util"), "-w"]
 
@@ -200,7 +209,7 @@ def compile_all(suite, work, chosen, jobs):
         merged = os.path.join(objects, f"t{index}.local.o")
 
         def step(command):
-            done = subprocess.run(command, capture_output=True, text=True)
+            done = subprocess.run(command, capture_output=True, text=True, cwd=work, env=cached)
             return None if done.returncode == 0 else (done.stderr.strip().splitlines() or ["?"])[-1]
 
         # The test's own names hidden, then local once its comdat groups
@@ -230,7 +239,7 @@ def compile_all(suite, work, chosen, jobs):
     for source in UTIL_SOURCES:
         target = os.path.join(objects, source + ".o")
         subprocess.run(compiler + common + ["-std=gnu++17", "-c", os.path.join(suite, "util", source), "-o", target],
-                       check=True)
+                       check=True, cwd=work, env=cached)
         utilities.append(target)
     return results, utilities
 
@@ -432,11 +441,11 @@ def main():
     args.work = os.path.abspath(args.work)
     args.run_qemu = os.path.abspath(args.run_qemu)
     os.makedirs(args.work, exist_ok=True)
-    suite, major = unpack_suite(args.work)
     subset = None
     if args.subset:
         with open(args.subset) as listing:
             subset = [line.strip() for line in listing if line.strip() and not line.startswith("#")]
+    suite, major = unpack_suite(args.work, subset)
     chosen, refused = choose(suite, args.per_area, args.seed, subset)
     print(f"conformance: {len(chosen)} tests from gcc-{major}-source"
           + ("" if subset else f", seed {args.seed}, {args.per_area} an area at most"))

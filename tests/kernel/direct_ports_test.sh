@@ -21,7 +21,9 @@ source "$here/../lib.sh"
 # Generous: the guests boot a whole kernel without acceleration, and the
 # machine may be busy; so busy, at times, that the kernel would find the
 # timer's interrupt late and panic, were its check not turned off
-# (no_timer_check, as for other virtual machines).
+# (no_timer_check, as for other virtual machines). The kernel's own tests
+# of its ciphers, seconds of each boot, are skipped (cryptomgr.notests):
+# nothing here uses them.
 guest_seconds=400
 
 if ! kernel=$("$here/debian_kernel.sh" "$cache"); then
@@ -38,7 +40,8 @@ mkdir -m 755 "$work/root"
 cp "$init" "$work/root/init"
 cp "$prog" "$work/root/echo-test"
 cp "$probe" "$work/root/port-grant-probe"
-(cd "$work/root" && find . | cpio -o -H newc --quiet -R 0:0) | gzip -1 >"$work/initrd.gz"
+# Not compressed: the guest would take a second or two to inflate it.
+(cd "$work/root" && find . | cpio -o -H newc --quiet -R 0:0) >"$work/initrd.cpio"
 
 # The board's devices sit at base (default 0x300) + 4, 5 and 7.
 boot() {  # [base=ADDR] boot NAME PORT-A-BYTE INIT-ARGUMENTS...; leaves NAME/{serial,port-a,port-b,control,status}
@@ -46,8 +49,8 @@ boot() {  # [base=ADDR] boot NAME PORT-A-BYTE INIT-ARGUMENTS...; leaves NAME/{se
     shift 2
     mkdir "$dir"
     timeout -k 5 "$guest_seconds" qemu-system-x86_64 \
-        -kernel "$kernel" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 no_timer_check -- $*" \
+        -kernel "$kernel" -initrd "$work/initrd.cpio" \
+        -append "console=ttyS0 quiet panic=-1 no_timer_check cryptomgr.notests -- $*" \
         -display none -serial "file:$dir/serial" -m 512 -no-reboot \
         -chardev "file,id=port-a,path=$dir/port-a" \
         -device "isa-debugcon,iobase=$((at + 4)),readback=$readback,chardev=port-a" \

@@ -23,7 +23,10 @@ namespace {
 
 std::string procedure(const std::string& name)
 {
-    std::ifstream file(std::string(BOARD_SHELL_PROCEDURES) + "/" + name, std::ios::binary);
+    // Appended, not added: GCC 12 warns of a false overrun in the sum.
+    std::string path = BOARD_SHELL_PROCEDURES "/";
+    path += name;
+    std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file) << "cannot open procedure " << name;
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

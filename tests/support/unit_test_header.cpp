@@ -1,0 +1,1 @@
+// The unit tests' precompiled header is built beside this file.

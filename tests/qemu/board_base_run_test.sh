@@ -114,6 +114,16 @@ expect_word_refusal() {  # expect_word_refusal APPEND LINE
     fi
 }
 
+# key-report's first lines on COM1, as it reports its argv, joined by '|'.
+expect_arguments() {  # expect_arguments APPEND WHAT EXPECTED
+    image=$IMAGE_DIR/key-report.elf boot "$1" -vga none -serial "file:$work/serial"
+    if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
+        stop_qemu
+        local lines=${3//[^|]/}
+        check "$2" "$3" "$(tr -d '\r' <"$work/serial" | head -n $((${#lines} + 1)) | paste -sd '|')"
+    fi
+}
+
 case $1 in
 bad-sim-word)
     expect_word_refusal "board=sim port-a=256" \
@@ -124,13 +134,8 @@ bad-sim-word)
         "echo-test: pases=3: no such boot word; passes=N is one (a program's own word goes after --); the program does not start"
     ;;
 after-dashes)
-    image=$IMAGE_DIR/key-report.elf boot "alpha -- base=0x280 pases=3 --" -vga none -serial "file:$work/serial"
-    if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
-        stop_qemu
-        check "no base named, the words after the first -- the program's" \
-            "argc 5|arg 1 'alpha'|arg 2 'base=0x280'|arg 3 'pases=3'|arg 4 '--'|ready" \
-            "$(tr -d '\r' <"$work/serial" | head -n 6 | paste -sd '|')"
-    fi
+    expect_arguments "alpha -- base=0x280 pases=3 --" "no base named, the words after the first -- the program's" \
+        "argc 5|arg 1 'alpha'|arg 2 'base=0x280'|arg 3 'pases=3'|arg 4 '--'|ready"
     ;;
 base-280) expect_passes_at_280 "base=0x280" ;;
 long-line) expect_passes_at_280 "$(repeat x 250) base=0x280" ;;
@@ -150,23 +155,13 @@ too-long)
     ;;
 many-words)
     words=$(for ((i = 1; i <= 40; ++i)); do printf 'arg%03d ' "$i"; done)
-    image=$IMAGE_DIR/key-report.elf boot "${words}base=0x280" -vga none -serial "file:$work/serial"
-    if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
-        stop_qemu
-        expected="key-report: the board at 0x280|argc 41"
-        for ((i = 1; i <= 40; ++i)); do expected+=$(printf "|arg %d 'arg%03d'" "$i" "$i"); done
-        check "every word whole, base= taken out" "$expected|ready" \
-            "$(tr -d '\r' <"$work/serial" | head -n 43 | paste -sd '|')"
-    fi
+    expected="key-report: the board at 0x280|argc 41"
+    for ((i = 1; i <= 40; ++i)); do expected+=$(printf "|arg %d 'arg%03d'" "$i" "$i"); done
+    expect_arguments "${words}base=0x280" "every word whole, base= taken out" "$expected|ready"
     ;;
 arguments)
-    image=$IMAGE_DIR/key-report.elf boot "alpha base=0x280 beta" -vga none -serial "file:$work/serial"
-    if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
-        stop_qemu
-        check "the board's base named first, then argv without base=" \
-            "key-report: the board at 0x280|argc 3|arg 1 'alpha'|arg 2 'beta'|ready" \
-            "$(tr -d '\r' <"$work/serial" | head -n 5 | paste -sd '|')"
-    fi
+    expect_arguments "alpha base=0x280 beta" "the board's base named first, then argv without base=" \
+        "key-report: the board at 0x280|argc 3|arg 1 'alpha'|arg 2 'beta'|ready"
     ;;
 *)
     echo "unknown case $1" >&2

@@ -61,7 +61,7 @@ int takeBaseOption(int argc, char** argv)
     // "--" the words are the program's (takeBoardWords drops the "--").
     bool programsOnly = false;
     for (int i = 0; i < argc; ++i) {
-        programsOnly = programsOnly || (i > 0 && argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] == '\0');
+        programsOnly = programsOnly || (i > 0 && std::string_view(argv[i]) == "--");
         if (i == 0 || programsOnly || !startsWithPrefix(argv[i])) {
             argv[kept++] = argv[i];
         } else if (const char* why = boardBase::refusal(valueOf(argv[i]), base)) {

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and program
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, the console and
-# board-shell's script check under libFuzzer, then the whole suite of the main build, QEMU runs of the
-# bootable image and of --board direct under a Linux kernel included.
+# board-shell's script check under libFuzzer, then the rest of the suite in
+# the main build: the programs as built to ship, QEMU runs of the bootable
+# image and of --board direct under a Linux kernel included. Each test runs
+# once, but the programs' own, which run in both builds. Every build
+# compiles through ccache, which a fresh clone of the same sources reuses.
 # Each stage says in a line what it did; a stage that fails shows all it
 # printed (and leaves it in its log) and ends the run.
 set -euo pipefail
@@ -31,20 +34,24 @@ stage() {  # stage WHAT LOG COMMAND...: COMMAND's output goes to LOG, shown only
 }
 passed() { grep -E 'tests passed|Total Test time' "$1" | paste -sd ' ' | sed 's/  */ /g'; }
 
-stage "configuring build/" build/configure.log scripts/configure-build.sh
+# The unit tests run in the sanitizers' build only.
+stage "configuring build/" build/configure.log scripts/configure-build.sh -DECHO_UNIT_TESTS=OFF
 stage "building build/" build/build.log cmake --build build -j"$jobs"
 echo "built build/ (programs, bootable images, tests, benchmarks)"
 
+# Compiled by clang, whose AddressSanitizer also watches what a variadic
+# function reads, and which compiles this build in three quarters of g++'s
+# time; the main build is g++'s.
 stage "configuring build-asan/" build-asan/configure.log \
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DECHO_SANITIZE=address,undefined \
-    -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF
+    cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DECHO_SANITIZE=address,undefined -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF -DECHO_CCACHE=ON
 stage "building build-asan/" build-asan/build.log cmake --build build-asan -j"$jobs"
 stage "the tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-asan/ctest.log \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu
 echo "under ASan and UBSan: $(passed build-asan/ctest.log)"
 
 # The console and board-shell's script check under libFuzzer.
-stage "configuring build-fuzz/" build-fuzz/configure.log cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+stage "configuring build-fuzz/" build-fuzz/configure.log cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DECHO_CCACHE=ON
 stage "building build-fuzz/" build-fuzz/build.log cmake --build build-fuzz -j"$jobs"
 # Each fuzzer for 20 s, both at once, one a core: the console from the
 # seeds kept in the repository, board-shell's script check from the

@@ -126,7 +126,7 @@ TEST_F(DigitalPortTest, GoingOutOfScopeLeavesTheOutputsAlone)
     {
         DigitalPort port(0x12);
     }
-    { DigitalPort fresh; }
+    { [[maybe_unused]] DigitalPort fresh; }
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 log=build/stress-suite.log
 
 scripts/ensure-packages.sh $(grep -hv "^#" scripts/packages.txt scripts/test-packages.txt)
-scripts/configure-build.sh >/dev/null
+# The unit tests too, which ./test.sh runs in its sanitizers' build only.
+scripts/configure-build.sh -DECHO_UNIT_TESTS=ON >/dev/null
 if ! cmake --build build -j"$(nproc)" >build/stress-build.log 2>&1; then
     grep -E -A5 'error|Error' build/stress-build.log | head -n 60 >&2
     echo "stress_suite.sh: the build failed; all of it is in build/stress-build.log" >&2

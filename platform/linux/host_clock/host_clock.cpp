@@ -426,8 +426,10 @@ int __wrap_sem_timedwait(sem_t* semaphore, const timespec* deadline)
 // Every system call the program makes through syscall() passes here; the
 // futex waits with a timeout are the C++ library's futures and atomic
 // waits. Like the C library's own, it reads all six arguments, whatever
-// the call takes.
-long __wrap_syscall(long number, ...)
+// the call takes: the last from the caller's stack, where a call of fewer
+// arguments left its own locals, which AddressSanitizer would call an
+// overflow. The kernel ignores what a call does not take.
+__attribute__((no_sanitize("address"))) long __wrap_syscall(long number, ...)
 {
     long arguments[6];
     va_list list;

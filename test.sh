@@ -10,6 +10,10 @@
 # printed (and leaves it in its log) and ends the run.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Debian's own programs first: what ensure-packages.sh installs is what
+# runs (a python3 shim, as pyenv puts first, would miss python3-junitparser
+# and takes half a CPU second to start).
+export PATH=/usr/bin:/bin:$PATH
 scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/test-packages.txt)
 # The fuzzers' runtime for the clang installed, whichever Debian this is.
 scripts/ensure-packages.sh "libclang-rt-$(clang -dumpversion | cut -d . -f 1)-dev"
@@ -34,8 +38,11 @@ stage() {  # stage WHAT LOG COMMAND...: COMMAND's output goes to LOG, shown only
 }
 passed() { grep -E 'tests passed|Total Test time' "$1" | paste -sd ' ' | sed 's/  */ /g'; }
 
-# The unit tests run in the sanitizers' build only.
-stage "configuring build/" build/configure.log scripts/configure-build.sh -DECHO_UNIT_TESTS=OFF
+# The unit tests run in the sanitizers' build only. No progress lines in
+# the builds' logs: make would print each through a cmake process, a fifth
+# of a warm build's time.
+quiet=-DCMAKE_RULE_MESSAGES=OFF
+stage "configuring build/" build/configure.log scripts/configure-build.sh -DECHO_UNIT_TESTS=OFF "$quiet"
 stage "building build/" build/build.log cmake --build build -j"$jobs"
 echo "built build/ (programs, bootable images, tests, benchmarks)"
 
@@ -44,14 +51,14 @@ echo "built build/ (programs, bootable images, tests, benchmarks)"
 # time; the main build is g++'s.
 stage "configuring build-asan/" build-asan/configure.log \
     cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DECHO_SANITIZE=address,undefined -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF -DECHO_CCACHE=ON
+    -DECHO_SANITIZE=address,undefined -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF -DECHO_CCACHE=ON "$quiet"
 stage "building build-asan/" build-asan/build.log cmake --build build-asan -j"$jobs"
 stage "the tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-asan/ctest.log \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu
 echo "under ASan and UBSan: $(passed build-asan/ctest.log)"
 
 # The console and board-shell's script check under libFuzzer.
-stage "configuring build-fuzz/" build-fuzz/configure.log cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DECHO_CCACHE=ON
+stage "configuring build-fuzz/" build-fuzz/configure.log cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DECHO_CCACHE=ON "$quiet"
 stage "building build-fuzz/" build-fuzz/build.log cmake --build build-fuzz -j"$jobs"
 # Each fuzzer for 20 s, both at once, one a core: the console from the
 # seeds kept in the repository, board-shell's script check from the

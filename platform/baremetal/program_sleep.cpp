@@ -61,8 +61,10 @@ bool timeInMicroseconds(long long seconds, long long nanoseconds, std::uint64_t&
 std::uint64_t programTimeAt(clockid_t clock, std::uint64_t reading)
 {
     // The calendar's clocks on the board's time start at its epoch, not 0.
-    const std::uint64_t now = elapsedMicroseconds();
+    // The clock read first: time passing between the two readings makes
+    // the wait longer, never shorter than asked.
     const std::uint64_t clockNow = clockReadingNs(clock) / 1000;
+    const std::uint64_t now = elapsedMicroseconds();
     return reading > clockNow ? saturatingSum(now, reading - clockNow) : now;
 }
 

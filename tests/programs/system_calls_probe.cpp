@@ -319,6 +319,16 @@ std::string timed(const std::function<std::string()>& wait)
     return result + (longEnough ? ", waited its time" : ", returned early");
 }
 
+// A wait until a time: over once CLOCK reads that time. Not timed from its
+// own start, which comes after the deadline was set.
+std::string timedUntil(clockid_t clock, const timespec& until, const std::function<std::string()>& wait)
+{
+    const std::string result = wait();
+    const timespec now = programTime(clock);
+    const bool reached = now.tv_sec > until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec);
+    return result + (reached ? ", waited its time" : ", returned early");
+}
+
 timespec fromNow(clockid_t clock, int ms)
 {
     timespec time = programTime(clock);
@@ -340,11 +350,12 @@ void futexWaits()
     show("futex FUTEX_WAIT for 30 ms", timed([&] { return futex(word, FUTEX_WAIT_PRIVATE, 7, &relative, 0); }));
     show("futex FUTEX_WAIT on a word that differs", futex(word, FUTEX_WAIT_PRIVATE, 8, &relative, 0));
     for (const bool realtime : {false, true}) {
-        const timespec until = fromNow(realtime ? CLOCK_REALTIME : CLOCK_MONOTONIC, waitMs);
+        const clockid_t clock = realtime ? CLOCK_REALTIME : CLOCK_MONOTONIC;
+        const timespec until = fromNow(clock, waitMs);
         const int operation = FUTEX_WAIT_BITSET_PRIVATE | (realtime ? FUTEX_CLOCK_REALTIME : 0);
         show(realtime ? "futex FUTEX_WAIT_BITSET until 30 ms on, CLOCK_REALTIME"
                       : "futex FUTEX_WAIT_BITSET until 30 ms on",
-             timed([&] { return futex(word, operation, 7, &until, FUTEX_BITSET_MATCH_ANY); }));
+             timedUntil(clock, until, [&] { return futex(word, operation, 7, &until, FUTEX_BITSET_MATCH_ANY); }));
     }
     const timespec past = fromNow(CLOCK_MONOTONIC, 0);
     show("futex FUTEX_WAIT_BITSET until a time past",

@@ -58,7 +58,8 @@ stage "the tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-as
 echo "under ASan and UBSan: $(passed build-asan/ctest.log)"
 
 # The console and board-shell's script check under libFuzzer.
-stage "configuring build-fuzz/" build-fuzz/configure.log cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DECHO_CCACHE=ON "$quiet"
+stage "configuring build-fuzz/" build-fuzz/configure.log \
+    cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DECHO_CCACHE=ON "$quiet"
 stage "building build-fuzz/" build-fuzz/build.log cmake --build build-fuzz -j"$jobs"
 # Each fuzzer for 20 s, both at once, one a core: the console from the
 # seeds kept in the repository, board-shell's script check from the

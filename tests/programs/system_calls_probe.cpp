@@ -305,10 +305,14 @@ timespec programTime(clockid_t clock)
     return time;
 }
 
+long long nanosecondsOf(const timespec& time)
+{
+    return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+}
+
 long long programNs(clockid_t clock)
 {
-    const timespec time = programTime(clock);
-    return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+    return nanosecondsOf(programTime(clock));
 }
 
 std::string timed(const std::function<std::string()>& wait)
@@ -324,8 +328,7 @@ std::string timed(const std::function<std::string()>& wait)
 std::string timedUntil(clockid_t clock, const timespec& until, const std::function<std::string()>& wait)
 {
     const std::string result = wait();
-    const timespec now = programTime(clock);
-    const bool reached = now.tv_sec > until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec);
+    const bool reached = programNs(clock) >= nanosecondsOf(until);
     return result + (reached ? ", waited its time" : ", returned early");
 }
 

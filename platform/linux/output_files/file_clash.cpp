@@ -36,6 +36,12 @@ std::string fileClash(const std::vector<RunFile>& files)
             if ((!a.written && !b.written) || !identities[earlier] || identities[earlier] != identities[later]) {
                 continue;
             }
+            if (a.written && b.written && (a.path.empty() || b.path.empty())) {
+                const RunFile& output = a.path.empty() ? b : a;
+                const RunFile& standardOutput = a.path.empty() ? a : b;
+                return output.what + " " + quotedText(output.path) + " is " + standardOutput.what + "; give "
+                       + output.what + " a file of its own";
+            }
             if (a.written && b.written) {
                 return a.what + " and " + b.what + " name the same file " + quotedText(b.path) + "; give each its own";
             }

@@ -163,10 +163,23 @@ std::vector<RunFile> runFiles(const Run& run, const ProgramInputs& inputs)
             files.push_back({option, lines->script});
         }
     }
+    // Any file an argument of the program's names, declared or not: no
+    // output may replace what the program may read.
+    for (std::size_t i = 1; i + 1 < run.arguments.size(); ++i) {
+        struct stat named {};
+        if (stat(run.arguments[i], &named) == 0 && !S_ISDIR(named.st_mode)) {
+            files.push_back({"the program's argument", run.arguments[i]});
+        }
+    }
     // Lines or keys read from a file.
     struct stat input {};
     if (fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
         files.push_back({"standard input", "", false, STDIN_FILENO});
+    }
+    // Standard output where the console's bytes go, and with them what the
+    // program prints (board-shell's report): no output may go there too.
+    if (options.console == ConsoleChoice::raw || (options.console == ConsoleChoice::automatic && !run.liveScreen)) {
+        files.push_back({standardOutputWithConsole, "", true, STDOUT_FILENO});
     }
     for (const OutputFile* file : {&run.trace, &run.screenDump}) {
         if (file->open()) {

@@ -12,9 +12,8 @@ struct RunFile {
     int fd = -1;  // already open: compared by what it has open
 };
 
-// What standard output is called when the run writes to it: a written
-// RunFile with no path.
-inline constexpr char standardOutputWithConsole[] = "standard output, which carries the console";
+// Standard output, when the console's bytes go there, is a written RunFile
+// with no path.
 
 // The refusal when two of `files`, at least one of them written, are one
 // file, compared by device and inode whatever the paths say; empty when

@@ -190,7 +190,7 @@ std::vector<RunFile> runFiles(const Run& run, const ProgramInputs& inputs)
     // Standard output where the console's bytes go, and with them what the
     // program prints (board-shell's report): no output may go there too.
     if (options.console == ConsoleChoice::raw || (options.console == ConsoleChoice::automatic && !run.liveScreen)) {
-        files.push_back({standardOutputWithConsole, "", true, STDOUT_FILENO});
+        files.push_back({"standard output", "", true, STDOUT_FILENO});
     }
     for (const OutputFile* file : {&run.trace, &run.screenDump}) {
         if (file->open()) {

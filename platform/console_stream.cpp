@@ -1,5 +1,6 @@
 #include "platform/console_stream.h"
 
+#include <cstdio>
 #include <iostream>
 #include <streambuf>
 
@@ -30,6 +31,10 @@ void bindStandardOutput(bool errorsToo)
     // Never destroyed: the library flushes std::cout after every static
     // object of ours is gone.
     static ConsoleStreamBuf* const console = new ConsoleStreamBuf;
+    // C's standard output unbuffered as well, so printf and std::cout
+    // reach the console in the order they were called, as glibc's
+    // sync_with_stdio(true) keeps them for a plain Linux program.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::cout.rdbuf(console);
     // The stream would swallow what ends the run from within a write (a
     // stop signal, output lost) and go on silently; let it through.

@@ -489,3 +489,11 @@ void SimBoard::observe(std::uint64_t timeNs)
         observer_->linesChanged(timeNs, now);
     }
 }
+
+void SimBoard::stopAtTimesEnd() const
+{
+    constexpr std::uint64_t nsPerYear = 365ULL * 24 * 3600 * 1000000000;
+    stopOnUnmodelled("a wait would take the simulated board's clock past %llu ns (%llu years), where "
+                     "std::chrono's clocks end",
+                     static_cast<unsigned long long>(lastNs), static_cast<unsigned long long>(lastNs / nsPerYear));
+}

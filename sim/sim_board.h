@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -70,7 +71,17 @@ public:
     std::uint64_t nowNs() const { return nsAtCycleBase_ + (busCycles_ - cycleBase_) * busCycleNs_; }
 
     // Bus cycles pass without an access, as while the program computes.
-    void idle(std::uint64_t busCycles) { busCycles_ += busCycles; }
+    // Time ends at lastNs, the last nanosecond std::chrono's clocks count:
+    // an idle that would pass it stops as on what is not modelled, rather
+    // than the clocks going back past zero.
+    static constexpr std::uint64_t lastNs = INT64_MAX;
+    void idle(std::uint64_t busCycles)
+    {
+        if (busCycles > (lastNs - std::min(nowNs(), lastNs)) / busCycleNs_) {
+            stopAtTimesEnd();
+        }
+        busCycles_ += busCycles;
+    }
     std::uint64_t busCycles() const { return busCycles_; }
 
     // Rates take effect from now on; a clock of 0 Hz stops CLK.
@@ -88,6 +99,7 @@ public:
     bool counterOut(int channel);
 
 private:
+    [[noreturn]] void stopAtTimesEnd() const;
     static constexpr int inputGroups = 7;
     static constexpr int channels = Pit8254::channels;
 

@@ -93,6 +93,7 @@ void VcdWriter::writeTime(std::uint64_t timeNs)
 
 void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
 {
+    const Busy busy(busy_);
     if (!started_) {
         started_ = true;
         lastTimeNs_ = timeNs;
@@ -133,6 +134,7 @@ void VcdWriter::linesChanged(std::uint64_t timeNs, std::uint64_t lines)
 
 bool VcdWriter::finish(std::uint64_t endNs)
 {
+    const Busy busy(busy_);
     if (!started_) {
         writeHeader(lines_);
         started_ = true;
@@ -167,4 +169,14 @@ void VcdWriter::fail(int error)
     if (writeFailed_ != nullptr) {
         writeFailed_(error);
     }
+}
+
+bool VcdWriter::gatheredAtRest(const char*& bytes, std::size_t& size) const
+{
+    if (busy_ != 0) {
+        return false;
+    }
+    bytes = buffer_.get();
+    size = failed_ ? 0 : used_;
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
@@ -48,6 +49,11 @@ public:
 
     std::uint64_t bytesWritten() const { return bytesWritten_ + used_; }
 
+    // For a run ended at once from a signal handler: the bytes gathered and
+    // not yet handed to the file, for the handler to write itself. False
+    // while a change or the end is being written, the buffer in between.
+    bool gatheredAtRest(const char*& bytes, std::size_t& size) const;
+
     // The lines that changed in the dump after their starting levels, one
     // bit each (boardLines).
     std::uint64_t changedLines() const { return changedLines_; }
@@ -58,6 +64,15 @@ private:
     void append(const char* text, std::size_t size);
     void flush();
     void fail(int error);
+
+    // Counts the calls under way that change the buffer, for the handler.
+    struct Busy {
+        explicit Busy(volatile std::sig_atomic_t& depth) : depth_(depth) { depth_ = depth_ + 1; }
+        ~Busy() { depth_ = depth_ - 1; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        volatile std::sig_atomic_t& depth_;
+    };
 
     // A change is a few dozen bytes: they go into a plain buffer, written
     // out once it holds flushAt.
@@ -71,6 +86,7 @@ private:
     bool full_ = false;
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(room);
     std::size_t used_ = 0;
+    volatile std::sig_atomic_t busy_ = 0;
     bool started_ = false;
     bool failed_ = false;
     int error_ = 0;

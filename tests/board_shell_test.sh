@@ -85,6 +85,17 @@ check "soak: each check's runs and failures, then the summary" \
     "line 48: 10 runs, 0 failed|line 55: 10 runs, 10 failed|line 75: 10 runs, 0 failed|$work/soak: 320 checks, 110 failed (first at line 55)" \
     "$(out | grep -E '^line (48|55|75):|checks' | paste -sd '|')"
 check "soak: a line for each of its 32 checks" 32 "$(out | grep -c '^line [0-9]*: 10 runs')"
+# A soak's line for a check only when it ran more than once: not the
+# lines outside the repeat, nor a repeat of one. Rows: SCRIPT|SOAK LINES.
+while IFS='|' read -r script lines; do
+    printf "$script" >"$work/part-soak"
+    "$shell" "$work/part-soak" >"$work/out" 2>/dev/null
+    check "soak lines of '$script': exit status" 0 $?
+    check "soak lines of '$script'" "$lines" "$(out | grep '^line ' | paste -sd ',')"
+done <<'CASES'
+dio read == 0xFF\nrepeat 3\ndio read == 0xFF\nend\ndio read == 0xFF\n|line 3: 3 runs, 0 failed
+repeat 1\ndio read == 0xFF\nend\n|
+CASES
 # The soak in TAP: each test point names its run, and a failure is told
 # once, in the diagnostics, with nothing on stderr for prove to show.
 "$shell" --cable b-to-a "$work/soak" --keep-going --report tap >"$work/out" 2>"$work/err"
@@ -112,6 +123,39 @@ check "junit: the suite, its cases and the first failure" \
     "$work/soak&1 32 11 32|$work/soak&1:55 ppi read c | ppi read c gave 0x1F, expected 0x11 | 10 of 10 runs failed; the first, run 1: ppi read c gave 0x1F, expected 0x11" \
     "$(read_junit "$work/junit.xml" 2>&1 | paste -sd '|')"
 check "junit: the summary on stderr" "$work/soak&1: 320 checks, 110 failed (first at line 55)" "$(tail -n 1 "$work/err")"
+
+# A refused line is no pass in a report: an error in JUnit, a failed test
+# point in TAP, kept going past or not. Rows: OPTIONS|STATUS|WHAT THE READER
+# SAYS (the suite's counts, or prove's result).
+refused_lines='dio read == 0xFF\ndio raed == 0x00\n'
+read_counts() {
+    /usr/bin/python3 -c 'import sys, xml.etree.ElementTree as x
+s = x.parse(sys.argv[1]).getroot().find("testsuite")
+print(*(s.get(k) for k in ("tests", "failures", "errors")), *(e.get("message") for e in s.iter("error")))' "$1"
+}
+while IFS='|' read -r options status said; do
+    # shellcheck disable=SC2086
+    printf "$refused_lines" | "$shell" -- $options >"$work/report" 2>/dev/null
+    check "a refused line, $options: exit status" "$status" $?
+    if [ "${options#*junit}" != "$options" ]; then
+        check "a refused line, $options: the suite" "$said" "$(read_counts "$work/report" 2>&1)"
+    else
+        printf '#!/bin/sh\ncat "%s"\n' "$work/report" >"$work/refused.t"
+        chmod +x "$work/refused.t"
+        check "a refused line, $options: prove" "$said" "$(prove -e '' "$work/refused.t" 2>&1 | grep -E '^(Result|  Failed test)' | paste -sd '|')"
+    fi
+done <<CASES
+--report junit --keep-going|2|2 0 1 dio: unknown operation 'raed' (write, set, clear, toggle, outputs, read or input)
+--report junit|2|2 0 1 dio: unknown operation 'raed' (write, set, clear, toggle, outputs, read or input)
+--report tap --keep-going|2|  Failed test:  2|Result: FAIL
+--report tap|2|  Failed test:  2|Result: FAIL
+CASES
+# The report itself lost: every check ran, and the count says so.
+printf 'dio read == 0xFF\n' | "$shell" -- --report junit >/dev/full 2>"$work/err"
+check "the report lost: exit status" 1 $?
+check "the report lost: said with the real count" \
+    "standard input: 1 check, all passed; the report was lost (standard output: No space left on device)|board-shell: standard output: No space left on device" \
+    "$(tail -n 2 "$work/err" | paste -sd '|')"
 
 # With an intermittent contact: the failures a single run misses, the same
 # count for the same seed.

@@ -120,17 +120,19 @@ check "until: nothing on stderr" "" "$(cat "$work/err")"
 check "until: the waveform ends there" "#100000" "$(tail -n1 "$work/until.vcd")"
 check "until: square wave to the end" "10 10 10 10 10 10 10 10 10" "$(falls "$work/until.vcd" out0 | gaps)"
 # A time finer than the board's 1 us step is refused, not overshot; a whole
-# one ends there exactly, no edge after it
-while IFS='|' read -r until below; do
+# one ends there exactly, no edge after it. No time above the largest
+# count is offered.
+while IFS='|' read -r until give; do
     rm -f "$work/fine.vcd"
     "$shell" --counter-clock 10000000 --until "$until" --vcd "$work/fine.vcd" "$work/long" >"$work/out" 2>"$work/err"
     check "until $until: refused" "2|no waveform" "$?|$([ -e "$work/fine.vcd" ] && echo waveform || echo no waveform)"
     check "until $until: says the step and the times either side" \
-        "board-shell: --until: ${until%ns} ns is finer than the simulated board's step, its 1000 ns bus cycle; give $below ns or $((below + 1000)) ns" \
+        "board-shell: --until: ${until%ns} ns is finer than the simulated board's step, its 1000 ns bus cycle; give $give" \
         "$(cat "$work/err")"
 done <<'CASES'
-2500ns|2000
-1234567ns|1234000
+2500ns|2000 ns or 3000 ns
+1234567ns|1234000 ns or 1235000 ns
+18446744073709551615ns|18446744073709551000 ns
 CASES
 "$shell" --counter-clock 10000000 --until 1234us --vcd "$work/exact.vcd" "$work/long" >"$work/out" 2>"$work/err"
 check "until 1234us: cut short there, the waveform's last time that one" "3|#1234000" \

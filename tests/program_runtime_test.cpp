@@ -26,6 +26,7 @@
 #include "platform/runtime.h"
 #include "platform/saturating.h"
 #include "sim/sim_board.h"
+#include "sim/unmodelled.h"
 
 namespace {
 
@@ -198,27 +199,42 @@ TEST(ProgramClock, TheCLibraryClocksInVirtualTime)
     EXPECT_GT(now.tv_sec, 1577836800) << "the host's calendar, past 2020";
 }
 
-// A wait too long for the nanoseconds to count lasts until the board's
-// clock runs out, to within a bus cycle.
-TEST(ProgramClock, AHugeWaitOnTheBoardLastsToTheClocksEnd)
+// A wait too long for the board's clock stops at its end, the last
+// nanosecond std::chrono counts, with the line that says so: the clocks
+// never go back past zero.
+TEST(ProgramClock, AWaitPastTheClocksEndStopsThere)
 {
     struct Case {
         const char* name;
         std::function<void()> wait;
     } const cases[] = {
-        {"waitMicroseconds of the first count past the nanoseconds", [] { waitMicroseconds(UINT64_MAX / 1000 + 1); }},
+        {"waitMicroseconds past 2^63 ns", [] { waitMicroseconds(INT64_MAX / 1000 + 1); }},
         {"waitMicroseconds of the largest count", [] { waitMicroseconds(UINT64_MAX); }},
-        {"sleep_for of a thousand years", [] { std::this_thread::sleep_for(std::chrono::hours(24 * 366 * 1000)); }},
+        {"sleep_for of three hundred years", [] { std::this_thread::sleep_for(std::chrono::hours(24 * 365 * 300)); }},
     };
+    struct Stopped {
+        std::string what;
+    };
+    setUnmodelledStop([](const char* what) { throw Stopped{what}; });
     for (const Case& c : cases) {
         SimBoard board;
         hostBus().useSimulated(&board);
         startProgramClock(&board);
-        c.wait();
-        EXPECT_GT(board.nowNs(), UINT64_MAX - board.busCycleNs()) << c.name;
+        std::string said;
+        try {
+            c.wait();
+        } catch (const Stopped& stopped) {
+            said = stopped.what;
+        }
+        EXPECT_EQ(said,
+                  "a wait would take the simulated board's clock past 9223372036854775807 ns (292 years), where "
+                  "std::chrono's clocks end")
+            << c.name;
+        EXPECT_LE(board.nowNs(), SimBoard::lastNs) << c.name;
         startProgramClock(nullptr);
         hostBus().useDirect();
     }
+    setUnmodelledStop(nullptr);
 }
 
 // Standard input replaced by a pipe for one test.

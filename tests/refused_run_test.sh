@@ -47,6 +47,31 @@ frequency-meter, a third word other than cascade|FREQUENCY_METER|100 10 cascades
 same-bytes, no file named (after its output)|SAME_BYTES||2
 CASES
 
+# An output that is standard output while the console (and so a report)
+# goes there, or a file one of the program's arguments names: refused by
+# device and inode, one line, exit 2, the file as it was. Standard output
+# is appended to, so that the shell leaves the file whole too. Rows:
+# NAME|COMMAND, FILE the file at stake, in $work.
+printf 'dio write 0x01\ndio read == 0x01\n' >"$work/ok.bs"
+export ECHO_TEST BOARD_SHELL SAME_BYTES work
+clash_runs=(
+    'echo-test: --vcd over standard output with the console|"$ECHO_TEST" --port-a 0x41 --passes 3 --console raw --vcd FILE >>FILE'
+    'board-shell: --trace over standard output with the JUnit report|"$BOARD_SHELL" --cable dio-out-to-in --trace FILE "$work/ok.bs" --report junit >>FILE'
+    'board-shell: --trace - with the JUnit report|"$BOARD_SHELL" --cable dio-out-to-in --trace - "$work/ok.bs" --report junit >>FILE'
+    'board-shell: --trace /dev/stdout with TAP|"$BOARD_SHELL" --cable dio-out-to-in --trace /dev/stdout "$work/ok.bs" --report tap >>FILE'
+    'same-bytes: --trace over the file it reads|"$SAME_BYTES" --trace FILE -- FILE'
+    'same-bytes: --vcd over the file it reads, through a link|"$SAME_BYTES" --vcd "$work/alias/clash" -- FILE'
+)
+ln -s "$work" "$work/alias"
+for row in "${clash_runs[@]}"; do
+    IFS='|' read -r name command <<<"$row"
+    printf 'precious\n' >"$work/clash"
+    bash -c "${command//FILE/\"\$work/clash\"}" </dev/null 2>"$work/err"
+    check "$name: exit status" 2 $?
+    check "$name: one line naming the clash" 1 "$(grep -c -E ' is (standard output|the program.s argument)' "$work/err")$(sed -n 2p "$work/err")"
+    check "$name: the file as it was" precious "$(cat "$work/clash")"
+done
+
 # Ended well, having touched neither the board nor the clock: its files
 # begun all the same, the trace empty, the waveform's header
 for file in kept.trace kept.vcd kept.vcd.gtkw; do printf 'precious\n' >"$work/$file"; done

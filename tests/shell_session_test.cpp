@@ -360,7 +360,8 @@ TEST_F(ShellScriptTest, ASoakCountsEachCheckLine)
                   "dio read\n", options), scriptFailed);
     EXPECT_EQ(err.str(), "t.bsh:3: dio read gave 0x00, expected 0x01\nt.bsh:3: dio read gave 0x00, expected 0x01\n");
     const std::string text = out.str();
-    EXPECT_NE(text.find("line 3: 6 runs, 2 failed\nline 7: 1 run, 0 failed\nt.bsh: 7 checks, 2 failed (first at line 3)\n"),
+    // Line 7 ran once: no soak line for it.
+    EXPECT_NE(text.find("line 3: 6 runs, 2 failed\nt.bsh: 7 checks, 2 failed (first at line 3)\n"),
               std::string::npos) << text;
 }
 
@@ -411,7 +412,7 @@ TEST_F(ShellScriptTest, SoakRunsInTapAndJUnit)
     EXPECT_EQ(out.str(),
               "# 0x01 00000001\nok 1 - t.bsh:2 dio read (run 1)\n# 0x03 00000011\nnot ok 2 - t.bsh:2 dio read (run 2)\n"
               "  ---\n  got: 0x03\n  expected: 0x01\n  ...\n# 0x3C 00111100\nnot ok 3 - t.bsh:4 in 0x300\n"
-              "  ---\n  got: 0x3C\n  expected: 0x00..0x10\n  ...\n# line 2: 2 runs, 1 failed\n# line 4: 1 run, 1 failed\n"
+              "  ---\n  got: 0x3C\n  expected: 0x00..0x10\n  ...\n# line 2: 2 runs, 1 failed\n"
               "# t.bsh: 3 checks, 2 failed (first at line 2)\n1..3\n");
     EXPECT_EQ(err.str(), "");
 
@@ -434,7 +435,7 @@ TEST_F(ShellScriptTest, SoakRunsInTapAndJUnit)
               "  </testsuite>\n</testsuites>\n");
     EXPECT_EQ(err.str(), "<&>\n0x01 00000001\n0x03 00000011\nt.bsh:3: dio read gave 0x03, expected 0x01\n0x3C 00111100\n"
                          "t.bsh:5: in 0x300 gave 0x3C, expected 0x00..0x10\nline 3: 2 runs, 1 failed\n"
-                         "line 5: 1 run, 1 failed\nt.bsh: 3 checks, 2 failed (first at line 3)\n");
+                         "t.bsh: 3 checks, 2 failed (first at line 3)\n");
 }
 
 TEST_F(ShellScriptTest, QuitEndsTheRunThere)

@@ -28,6 +28,22 @@ done
 check "screen: the first row" "6f 07 6e 07 65 07 20 07 31 07" "$(head -c 10 "$work/dump-c" | hex)"
 check "screen: the unfinished line on row 6" "65 07 6e 07 64 07" "$(head -c $((5 * 160 + 6)) "$work/dump-c" | tail -c 6 | hex)"
 
+# Every way to the two streams, a letter each, in the order called: C's and
+# C++'s writes to standard output share the console, standard error goes
+# to descriptor 2, and a write to descriptor 1 is not the console's (no CR,
+# not dropped by --console none). Rows: CONSOLE|STDOUT BYTES|STDERR.
+streams_cases=(
+    'raw|abe\r\nfg\r\nh\n|cd'
+    'none|h\n|cd'
+)
+for row in "${streams_cases[@]}"; do
+    IFS='|' read -r console bytes errors <<<"$row"
+    "$prog" --console "$console" -- streams >"$work/streams" 2>"$work/err"
+    check "streams, --console $console: exit 0" 0 $?
+    check "streams, --console $console: standard output in call order" "$(printf "$bytes" | hex)" "$(hex "$work/streams")"
+    check "streams, --console $console: standard error" "$errors" "$(cat "$work/err")"
+done
+
 # A full disk: the run ends with its status and says why.
 "$prog" --console raw -- c >/dev/full 2>"$work/err"
 check "a full disk: exit 1" 1 $?

@@ -6,7 +6,7 @@
 # each sleep; --until ends a run in the middle of one, as it ends a
 # waitMicroseconds.
 set -u
-prog=${VIRTUAL_CLOCK:?path to virtual-clock}
+prog=$(realpath "${VIRTUAL_CLOCK:?path to virtual-clock}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/lib.sh
@@ -54,6 +54,22 @@ check "a timed wait: the lines" "waiting 2500 us|timed out at 2500 us" "$(tr -d 
 check "--until in a timed wait: exit status" 0 $?
 check "--until in a timed wait: the lines" "waiting 5000000 us" "$(tr -d '\r' <timed-until.out)"
 check "--until in a timed wait: the waveform's end" "#1000000000" "$(grep '^#' timed.vcd | tail -n 1)"
+
+# A sleep of years: steady_clock goes on; one past the last nanosecond
+# std::chrono counts (2^63 - 1, 292 years) ends the run with one line,
+# never with the clock gone back. Rows: YEARS|STATUS|LINES|STDERR.
+end_line="virtual-clock: a wait would take the simulated board's clock past 9223372036854775807 ns (292 years), where std::chrono's clocks end; the run ends here"
+years_cases=(
+    "200|0|sleeping 200 years,slept, steady_clock went on to 6307200000 s|"
+    "300|1|sleeping 300 years|$end_line"
+)
+for row in "${years_cases[@]}"; do
+    IFS='|' read -r years status lines errors <<<"$row"
+    "$prog" --console raw sleep-years "$years" >years.out 2>years.err
+    check "sleep $years years: exit status" "$status" $?
+    check "sleep $years years: the lines" "$lines" "$(tr -d '\r' <years.out | paste -sd ',')"
+    check "sleep $years years: standard error" "$errors" "$(cat years.err)"
+done
 
 echo "$checks checks, $failures failures"
 [ "$failures" -eq 0 ]

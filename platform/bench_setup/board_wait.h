@@ -4,8 +4,9 @@
 
 // A wait of ns on the simulated board, on either host: whole bus cycles,
 // rounded up, so never shorter than asked; a wait past what the board's
-// clock can count lasts until its end. A wait that reaches the run's time
-// limit (--until, until=) lasts only until it, and ends the run there.
+// clock can count lasts until its end, where SimBoard::idle stops the run.
+// A wait that reaches the run's time limit (--until, until=) lasts only
+// until it, and ends the run there.
 struct BoardWait {
     std::uint64_t cycles;
     bool endsRun;

@@ -1,7 +1,9 @@
 #include "platform/bench_setup/sim_board_arming.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/bench_setup/breadboard_wiring.h"
@@ -99,9 +101,11 @@ std::string armSimBoard(const HostOptions& options, SimBoard& board)
     if (options.untilNs && *options.untilNs % board.busCycleNs() != 0) {
         const std::uint64_t step = board.busCycleNs();
         const std::uint64_t below = *options.untilNs / step * step;
+        // No time above the largest count to offer.
+        const std::string above = below <= UINT64_MAX - step ? " ns or " + std::to_string(below + step) : "";
         return optionSpelled(spelling, "until") + ": " + std::to_string(*options.untilNs)
                + " ns is finer than the simulated board's step, its " + std::to_string(step)
-               + " ns bus cycle; give " + std::to_string(below) + " ns or " + std::to_string(below + step) + " ns";
+               + " ns bus cycle; give " + std::to_string(below) + above + " ns";
     }
     board.setCounterClock(options.counterClockHz.value_or(SimBoard::defaultCounterClockHz));
     for (int channel = 0; channel < 3; ++channel) {

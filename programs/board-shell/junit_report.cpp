@@ -28,7 +28,7 @@ void JUnitReport::addRun(const std::string& name, std::uint32_t line, const char
         index = byLine_.try_emplace(line, cases_.size()).first->second;
     }
     if (index == cases_.size()) {
-        cases_.push_back(Case{name, 0, 0, 0, {}});
+        cases_.push_back(Case{name, 0, 0, 0, {}, {}});
     }
     Case& check = cases_[index];
     ++check.runs;
@@ -38,20 +38,33 @@ void JUnitReport::addRun(const std::string& name, std::uint32_t line, const char
     }
 }
 
+void JUnitReport::addError(const std::string& name, const std::string& error)
+{
+    cases_.push_back(Case{name, 0, 0, 0, {}, error});
+}
+
 void JUnitReport::write(std::ostream& out, const char* suite) const
 {
     std::size_t failures = 0;
+    std::size_t errors = 0;
     for (const Case& check : cases_) {
         failures += check.failed != 0 ? 1 : 0;
+        errors += check.error.empty() ? 0 : 1;
     }
     const std::string name = xmlEscaped(suite);
     const std::string counts = " tests=\"" + std::to_string(cases_.size()) + "\" failures=\"" + std::to_string(failures)
-                               + "\" errors=\"0\" skipped=\"0\"";
+                               + "\" errors=\"" + std::to_string(errors) + "\" skipped=\"0\"";
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<testsuites name=\"board-shell\"" << counts << ">\n";
     out << "  <testsuite name=\"" << name << "\"" << counts << ">\n";
     for (const Case& check : cases_) {
         out << "    <testcase classname=\"" << name << "\" name=\"" << xmlEscaped(check.name) << "\"";
+        if (!check.error.empty()) {
+            const std::string message = xmlEscaped(check.error);
+            out << ">\n      <error type=\"refused\" message=\"" << message << "\">" << message
+                << "</error>\n    </testcase>\n";
+            continue;
+        }
         if (check.failed == 0) {
             out << "/>\n";
             continue;

@@ -15,6 +15,8 @@ public:
     // One run of a check: `name` is its place and words ("t.bsh:3 dio
     // read"), `line` 0 when typed, `failure` null when it held.
     void addRun(const std::string& name, std::uint32_t line, const char* failure);
+    // A line refused before it could run: a case with an error.
+    void addError(const std::string& name, const std::string& error);
 
     // The document, the suite named `suite` (the script's name).
     void write(std::ostream& out, const char* suite) const;
@@ -26,6 +28,7 @@ private:
         std::uint64_t failed = 0;
         std::uint64_t firstFailedRun = 0;
         std::string firstFailure;
+        std::string error;  // why the line was refused; empty for a check
     };
 
     std::vector<Case> cases_;

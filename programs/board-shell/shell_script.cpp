@@ -277,10 +277,15 @@ int runScript(ShellSession& session, const char* file, const char* text, std::si
         }
     }
     if (soaking) {
+        // Only a check that ran more than once has a soak's count to tell;
+        // the rest would push the verdict off a 25-row screen.
         for (std::size_t i = 0; i < soakLines; ++i) {
+            if (soak[i].runs < 2) {
+                continue;
+            }
             TextLine summary;
             summary.append("line ").appendDecimal(soak[i].line).append(": ").appendDecimal(soak[i].runs);
-            summary.append(soak[i].runs == 1 ? " run, " : " runs, ").appendDecimal(soak[i].failed).append(" failed");
+            summary.append(" runs, ").appendDecimal(soak[i].failed).append(" failed");
             session.printResultLine(summary.text());
         }
     }

@@ -93,12 +93,14 @@ void ShellSession::printSummary(const char* name, const char* cut)
         return;
     }
     TextLine rest;
-    rest.append("; cut short, the rest did not run (").appendEscaped(cut).append(')');
+    rest.append(reportBegun_ ? "; the report was lost (" : "; cut short, the rest did not run (").appendEscaped(cut);
+    rest.append(')');
     out_ << (options_.tap ? "# " : "") << text.text() << rest.text() << '\n';
 }
 
 void ShellSession::finishReport(const char* cut)
 {
+    reportBegun_ = true;
     if (options_.junit) {
         // A CI server reads a run cut short as failed, not as the checks
         // that happened to run.
@@ -109,7 +111,7 @@ void ShellSession::finishReport(const char* cut)
     }
     if (options_.tap) {
         TextLine plan;
-        plan.append("1..").appendDecimal(tally_.checks);
+        plan.append("1..").appendDecimal(tapPoints_);
         out_ << plan.text() << '\n';
         if (cut != nullptr) {
             TextLine bail;
@@ -119,49 +121,75 @@ void ShellSession::finishReport(const char* cut)
     }
 }
 
-Outcome ShellSession::refuseLine(const CommandPlace& place, const char* why)
+Outcome ShellSession::refuse(const CommandPlace& place, const char* why, const char* words)
 {
     printPlace(err_, place);
+    if (words != nullptr) {
+        err_ << words << ": ";
+    }
     err_ << why << '\n';
-    tally_.refused += place.file != nullptr ? 1 : 0;
+    // A line refused from a pipe or a script counts against the run; a
+    // typo typed does not.
+    if (place.file == nullptr) {
+        return Outcome::refused;
+    }
+    ++tally_.refused;
+    TextLine name;
+    appendPlace(name, place);
+    name.append(" refused");
+    if (options_.junit) {
+        junit_.addError(name.text(), words != nullptr ? std::string(words) + ": " + why : why);
+    }
+    if (options_.tap) {
+        TextLine point;
+        point.append("not ok ").appendDecimal(++tapPoints_).append(" - ").append(name.text());
+        // In YAML's single quotes, where only a quote is doubled.
+        const auto quoted = [this](const char* text) {
+            for (; *text != '\0'; ++text) {
+                out_ << *text;
+                if (*text == '\'') {
+                    out_ << '\'';
+                }
+            }
+        };
+        out_ << point.text() << "\n  ---\n  message: '";
+        if (words != nullptr) {
+            quoted(words);
+            quoted(": ");
+        }
+        quoted(why);
+        out_ << "'\n  ...\n";
+    }
     return Outcome::refused;
+}
+
+Outcome ShellSession::refuseLine(const CommandPlace& place, const char* why)
+{
+    return refuse(place, why);
 }
 
 Outcome ShellSession::runLine(const char* line, std::size_t length, const CommandPlace& place)
 {
     Command command;
     TextLine error;
-    // A line refused from a pipe counts against the run; a typo typed does not.
-    const std::uint64_t refused = place.file != nullptr ? 1 : 0;
     if (!parseLine(line, length, command, error)) {
-        printPlace(err_, place);
-        err_ << error.text() << '\n';
-        tally_.refused += refused;
-        return Outcome::refused;
+        return refuse(place, error.text());
     }
     if (command.verb == Verb::repeat || command.verb == Verb::end) {
-        printPlace(err_, place);
-        err_ << command.words.text() << ": in scripts only (board-shell FILE), checked whole before they run\n";
-        tally_.refused += refused;
-        return Outcome::refused;
+        return refuse(place, "in scripts only (board-shell FILE), checked whole before they run", command.words.text());
     }
-    const Outcome outcome = execute(command, place);
-    tally_.refused += outcome == Outcome::refused ? refused : 0;
-    return outcome;
+    return execute(command, place);
 }
 
 Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
 {
     TextLine error;
     if (!admission_.admit(command, error)) {
-        printPlace(err_, place);
-        err_ << error.text() << '\n';
-        return Outcome::refused;
+        return refuse(place, error.text());
     }
     if (command.verb == Verb::wait && command.nanoseconds > longestRunNs - waitedNs_) {
-        printPlace(err_, place);
-        err_ << command.words.text() << ": the waits would add up to more than 292 years, past what the clock holds\n";
-        return Outcome::refused;
+        return refuse(place, "the waits would add up to more than 292 years, past what the clock holds",
+                      command.words.text());
     }
     const Reading reading = command.reading();
     if (options_.verbose && (command.verb != Verb::nothing)) {
@@ -189,6 +217,7 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
         return Outcome::done;
     }
     ++tally_.checks;
+    ++tapPoints_;
     // The check's name: where it is and what it reads, and in a soak which run.
     TextLine name;
     if (place.file != nullptr) {
@@ -222,7 +251,7 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
     if (options_.tap) {
         // A failure is told once, in the test point's diagnostics.
         TextLine point;
-        point.append(held ? "ok " : "not ok ").appendDecimal(tally_.checks).append(" - ").append(name.text());
+        point.append(held ? "ok " : "not ok ").appendDecimal(tapPoints_).append(" - ").append(name.text());
         out_ << point.text() << '\n';
         if (!held) {
             TextLine got;

@@ -88,11 +88,15 @@ public:
     // "FILE:LINE: " when the place has a file.
     void printPlace(std::ostream& to, const CommandPlace& place);
     // "NAME: 42 checks, 3 failed (first at line 7)" or "..., all passed";
-    // for a run cut short, "; cut short, the rest did not run (WHY)" after.
+    // for a run cut short, "; cut short, the rest did not run (WHY)" after,
+    // or "; the report was lost (WHY)" when only writing the report failed.
     void printSummary(const char* name, const char* cut = nullptr);
     // TAP's plan, last: "1..N", and for a run cut short "Bail out! WHY"
     // after; or the JUnit document, named as the summary.
     void finishReport(const char* cut = nullptr);
+    // Once finishReport has begun, every check has run: what ends the run
+    // now cost the report, not checks.
+    bool reportBegun() const { return reportBegun_; }
 
     // Each command's action, the table's column (command_table.cpp): a
     // reading's value, 0 for the others.
@@ -103,6 +107,10 @@ private:
     void printHelp(const Command& command);
     // "COMMAND: TEXT", a result line that says what the command could not.
     void printCommandNote(const Command& command, const char* text);
+    // A line of a script or a pipe refused: said on `err` ("WORDS: WHY"
+    // when given words) and counted, an error in the JUnit document and a
+    // failed test point in TAP. Typed, said only.
+    Outcome refuse(const CommandPlace& place, const char* why, const char* words = nullptr);
 
     std::ostream& out_;
     std::ostream& err_;
@@ -111,6 +119,8 @@ private:
     JUnitReport junit_;
     const char* suiteName_ = nullptr;
     Tally tally_;
+    std::uint64_t tapPoints_ = 0;  // the checks and the refused lines
+    bool reportBegun_ = false;
     std::uint64_t waitedNs_ = 0;
     CommandAdmission admission_;
     // Until `dio write`, the outputs are assumed at 0xFF, as DigitalPort's

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iomanip>
@@ -34,8 +35,19 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std
 // two lines: a wait too long for the clock's nanoseconds must not end at
 // once. "timed-wait US" waits on a condition nobody notifies, for US
 // microseconds, and says whether it timed out.
+// "sleep-years N" sleeps N years of 365 days with sleep_for, then shows
+// steady_clock's count of seconds, which must never go back.
 int runVirtualClock(int argc, char** argv, char**)
 {
+    if (argc == 3 && std::strcmp(argv[1], "sleep-years") == 0) {
+        const auto before = std::chrono::steady_clock::now();
+        std::cout << "sleeping " << argv[2] << " years" << std::endl;
+        std::this_thread::sleep_for(std::chrono::hours(24 * 365) * std::atoi(argv[2]));
+        const auto after = std::chrono::steady_clock::now();
+        std::cout << "slept, steady_clock " << (after < before ? "went back" : "went on") << " to "
+                  << std::chrono::duration_cast<std::chrono::seconds>(after.time_since_epoch()).count() << " s\n";
+        return 0;
+    }
     const bool timed = argc == 3 && std::strcmp(argv[1], "timed-wait") == 0;
     if (argc == 3 && (timed || std::strcmp(argv[1], "wait") == 0)) {
         std::uint64_t microseconds = 0;

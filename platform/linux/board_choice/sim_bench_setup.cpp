@@ -1,5 +1,7 @@
 #include "platform/linux/board_choice/sim_bench_setup.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -139,4 +141,27 @@ int finishSimBench(int exitCode)
         return failed;
     }
     return waveform.file.rewriteSave(endNs, usedLines) ? exitCode : failed;
+}
+
+bool writeOutSimBenchAtOnce()
+{
+    const char* bytes = nullptr;
+    std::size_t left = 0;
+    if (waveform.writer == nullptr) {
+        return true;
+    }
+    if (!waveform.writer->gatheredAtRest(bytes, left)) {
+        return false;
+    }
+    const int fd = fileno(waveform.file.stream());
+    while (left > 0) {
+        const ssize_t written = write(fd, bytes, left);
+        if (written > 0) {
+            bytes += written;
+            left -= static_cast<std::size_t>(written);
+        } else if (written == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return true;
 }

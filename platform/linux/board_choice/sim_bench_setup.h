@@ -21,3 +21,8 @@ void abandonSimBench();
 // time, completed and closed. Returns exitCode, or 1 in place of 0 when a
 // write failed (one line on stderr).
 int finishSimBench(int exitCode);
+
+// For a run ended at once from a stop signal's handler: the waveform's
+// gathered bytes written with write(2) alone, the dump left as far as its
+// last change. False, writing nothing, while the waveform is being written.
+bool writeOutSimBenchAtOnce();

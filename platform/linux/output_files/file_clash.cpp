@@ -21,6 +21,12 @@ std::optional<Identity> identityOf(const RunFile& file)
     return Identity{status.st_dev, status.st_ino};
 }
 
+// "--trace 'x'", or "standard input" for a file with no path.
+std::string named(const RunFile& file)
+{
+    return file.path.empty() ? file.what : file.what + " " + quotedText(file.path);
+}
+
 }  // namespace
 
 std::string fileClash(const std::vector<RunFile>& files)
@@ -36,14 +42,18 @@ std::string fileClash(const std::vector<RunFile>& files)
             if ((!a.written && !b.written) || !identities[earlier] || identities[earlier] != identities[later]) {
                 continue;
             }
+            if (a.written && b.written && (a.path.empty() || b.path.empty())) {
+                const RunFile& output = a.path.empty() ? b : a;
+                return named(output) + " is standard output, which carries the console; give " + output.what
+                       + " a file of its own";
+            }
             if (a.written && b.written) {
                 return a.what + " and " + b.what + " name the same file " + quotedText(b.path) + "; give each its own";
             }
             const RunFile& output = a.written ? a : b;
             const RunFile& input = a.written ? b : a;
-            const std::string inputName = input.path.empty() ? input.what : input.what + " " + quotedText(input.path);
-            return output.what + " " + quotedText(output.path) + " is " + inputName
-                   + ", which the run reads; give " + output.what + " a file of its own";
+            return named(output) + " is " + named(input) + ", which the run reads; give " + output.what
+                   + " a file of its own";
         }
     }
     return {};

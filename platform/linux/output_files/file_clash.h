@@ -7,10 +7,13 @@
 // it: its option ("--trace"), or what the program calls it ("SCRIPT").
 struct RunFile {
     std::string what;
-    std::string path;  // empty for standard input
+    std::string path;  // empty for standard input, or output when written
     bool written = false;
     int fd = -1;  // already open: compared by what it has open
 };
+
+// Standard output, when the console's bytes go there, is a written RunFile
+// with no path.
 
 // The refusal when two of `files`, at least one of them written, are one
 // file, compared by device and inode whatever the paths say; empty when

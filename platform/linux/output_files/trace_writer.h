@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ public:
 
     void access(char direction, std::uint16_t address, std::uint8_t byte)
     {
+        const Busy busy(busy_);
         if (used_ > sizeof buffer_ - lineSize) {
             writeOut();
         }
@@ -37,6 +39,7 @@ public:
     // "0.000002000 R 0x304 0x41".
     void timedAccess(std::uint64_t timeNs, char direction, std::uint16_t address, std::uint8_t byte)
     {
+        const Busy busy(busy_);
         if (used_ > sizeof buffer_ - lineSize - timeSize) {
             writeOut();
         }
@@ -55,13 +58,28 @@ public:
     // the run, or exit status 0 when all was written.
     RunEnded finish();
 
+    // For a run ended at once from a stop signal's handler: what is
+    // gathered, written with write(2) alone. False, writing nothing, while
+    // the buffer is in the middle of a change.
+    bool writeOutAtOnce();
+
 private:
+    // Counts the calls under way that change the buffer, for the handler.
+    struct Busy {
+        explicit Busy(volatile std::sig_atomic_t& depth) : depth_(depth) { depth_ = depth_ + 1; }
+        ~Busy() { depth_ = depth_ - 1; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        volatile std::sig_atomic_t& depth_;
+    };
+
     static constexpr std::size_t lineSize = 13;
     static constexpr std::size_t timeSize = 32;  // 20 digits, a point, 9 digits, a space
 
     int fd_;
     std::string name_;  // quoted, for the error line
     bool failed_ = false;
+    volatile std::sig_atomic_t busy_ = 0;
     std::size_t used_ = 0;
     char buffer_[64 * 1024];
 };

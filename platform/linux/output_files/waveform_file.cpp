@@ -69,6 +69,10 @@ int WaveformFile::begin()
         }
         return error;
     }
+    // The writer gathers its own buffer; one here too would hold bytes a
+    // run ended at once from a signal handler could not reach. Unbuffered
+    // cannot fail for want of memory.
+    std::setvbuf(stream_, nullptr, _IONBF, 0);
     dump_.fd = -1;
     failedPath_.clear();
     return 0;

@@ -37,7 +37,7 @@ bool bindCStandardOutput()
     if (console == nullptr) {
         return false;
     }
-    if (setvbuf(console, nullptr, _IOLBF, BUFSIZ) != 0) {
+    if (setvbuf(console, nullptr, _IONBF, 0) != 0) {
         std::fclose(console);
         return false;
     }

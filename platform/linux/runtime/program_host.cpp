@@ -26,6 +26,7 @@
 #include "platform/linux/live_view/signal_catch.h"
 #include "platform/linux/live_view/terminal_capability.h"
 #include "platform/linux/live_view/terminal_display.h"
+#include "platform/linux/live_view/terminal_guard.h"
 #include "platform/bench_setup/host_options.h"
 #include "platform/bench_setup/sim_board_arming.h"
 #include "platform/linux/output_files/checked_write.h"
@@ -76,8 +77,14 @@ RunCut runCut = nullptr;
 
 void onStopSignal(int signal)
 {
-    stopSignal = signal;
+    const int savedErrno = errno;
+    const bool again = stopSignal != 0;
+    if (!again) {
+        stopSignal = signal;
+    }
     stopWaitingWrite();
+    stopSignalCame(signal, again);
+    errno = savedErrno;
 }
 
 // SIGPIPE too: the reader of standard output gone, the run still ends in
@@ -88,6 +95,10 @@ void catchStopSignals()
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            repeatStopSignal(signal);
+        }
         catchUnlessIgnored(signal, action);
     }
 }
@@ -163,10 +174,23 @@ std::vector<RunFile> runFiles(const Run& run, const ProgramInputs& inputs)
             files.push_back({option, lines->script});
         }
     }
+    // Any file an argument of the program's names, declared or not: no
+    // output may replace what the program may read.
+    for (std::size_t i = 1; i + 1 < run.arguments.size(); ++i) {
+        struct stat named {};
+        if (stat(run.arguments[i], &named) == 0 && !S_ISDIR(named.st_mode)) {
+            files.push_back({"the program's argument", run.arguments[i]});
+        }
+    }
     // Lines or keys read from a file.
     struct stat input {};
     if (fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
         files.push_back({"standard input", "", false, STDIN_FILENO});
+    }
+    // Standard output where the console's bytes go, and with them what the
+    // program prints (board-shell's report): no output may go there too.
+    if (options.console == ConsoleChoice::raw || (options.console == ConsoleChoice::automatic && !run.liveScreen)) {
+        files.push_back({"standard output", "", true, STDOUT_FILENO});
     }
     for (const OutputFile* file : {&run.trace, &run.screenDump}) {
         if (file->open()) {
@@ -190,6 +214,60 @@ int abandonRun(Run& run, int status)
 }
 
 Run* running = nullptr;
+
+// Write(2) alone, for the end at once from a signal handler.
+void writeAtOnce(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written > 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (written == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+// A stop signal came again while the program is busy in its own code: the
+// run ends here, from the handler, with async-signal-safe calls alone. The
+// trace and the waveform get what they had gathered (whole lines, the
+// changes up to the last one seen), the screen dump the cells as they
+// stand; a run that had not begun its files leaves them as they were. The
+// terminal is put back, one line says so, and the status is the signal's.
+void endRunAtOnce(int signal)
+{
+    Run& run = *running;
+    if (run.started) {
+        if (run.traceWriter != nullptr && !run.traceWriter->writeOutAtOnce()) {
+            return;
+        }
+        if (!writeOutSimBenchAtOnce()) {
+            return;
+        }
+        if (run.screenDump.open()) {
+            unsigned char bytes[screenCells * 2];
+            const std::uint16_t* cells = hostScreenCells();
+            for (int i = 0; i < screenCells; ++i) {
+                bytes[2 * i] = static_cast<unsigned char>(cells[i] & 0xFF);
+                bytes[2 * i + 1] = static_cast<unsigned char>(cells[i] >> 8);
+            }
+            writeAtOnce(run.screenDump.fd, reinterpret_cast<const char*>(bytes), sizeof bytes);
+        }
+    } else {
+        abandonOutputFile(run.trace);
+        abandonOutputFile(run.screenDump);
+        abandonSimBench();
+    }
+    restoreTerminal();
+    const char* const abbreviation = sigabbrev_np(signal);
+    for (const char* part : {benchProgram.name, ": stopped by SIG", abbreviation != nullptr ? abbreviation : "?",
+                             " in the program's own code, which reached no port access, wait or write; the run ends "
+                             "at once\n"}) {
+        writeAtOnce(STDERR_FILENO, part, std::strlen(part));
+    }
+    _exit(signalExitStatus(signal));
+}
 
 // The files the run writes are emptied and begun at its first port access
 // or wait (HostBus::setFirstUse), not before: a program that refuses its
@@ -356,6 +434,7 @@ std::optional<int> arm(Run& run)
         std::fprintf(stderr, "%s: cannot bind C's standard output to the console: %s\n", name, std::strerror(errno));
         return abandonRun(run, 1);
     }
+    setEndAtOnce(endRunAtOnce);
     catchStopSignals();
     if ((live.display != nullptr || live.keyboard) && !startLiveBoard(live, simulated ? &run.board : nullptr)) {
         return abandonRun(run, 1);
@@ -394,10 +473,13 @@ void tellCut(Run& run, const std::string& why)
         std::cout.clear();
         std::cerr.clear();
         endConsoleLine();
+        setProgramRunning(true);
         const int status = runCut(why.c_str());
+        setProgramRunning(false);
         flushConsoleLine();
         run.exitCode = run.exitCode == 0 ? status : run.exitCode;
     } catch (const RunEnded& ended) {
+        setProgramRunning(false);
         run.exitCode = run.exitCode == 0 ? ended.exitCode : run.exitCode;
         run.why = run.why != nullptr ? run.why : ended.why;
     }
@@ -409,9 +491,12 @@ void runProgram(Run& run)
 {
     std::string cut;
     try {
+        setProgramRunning(true);
         run.exitCode = enterBenchProgram(static_cast<int>(run.arguments.size() - 1), run.arguments.data(), environ);
+        setProgramRunning(false);
         run.finished = true;
     } catch (const RunEnded& ended) {
+        setProgramRunning(false);
         // Status 0 is the pass limit's: the run did what was asked.
         run.finished = ended.exitCode == 0;
         run.exitCode = ended.exitCode;
@@ -518,7 +603,7 @@ const char* runTypedCommand(void (*command)(void* context), void* context)
         // The streams took what stopped the command as a failure of their own.
         // A Ctrl-C that cut a write short ends the run: output was lost.
         if (ended.betweenSteps && stopSignal == SIGINT) {
-            stopSignal = 0;
+            takeBackStopSignal();
             std::cout.clear();
             std::cerr.clear();
             // The terminal's ^C gets a line of its own.

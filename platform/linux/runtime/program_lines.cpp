@@ -162,6 +162,9 @@ int readLibeditLine(const char* prompt, char* line, int size)
     flushConsoleLine();
     int count = 0;
     const char* text = nullptr;
+    // A Ctrl-C at the prompt drops the line, however quick the next: no
+    // stop here ends the run at once.
+    const bool programRunning = setProgramRunning(false);
     for (;;) {
         {
             const TypingLocale locale;
@@ -172,11 +175,12 @@ int readLibeditLine(const char* prompt, char* line, int size)
         }
         // Ctrl-C drops the line typed and prompts again, as a shell does;
         // the other stop signals end the run.
-        stopSignal = 0;
+        takeBackStopSignal();
         std::fputs("^C\n", stdout);
         std::fflush(stdout);
         el_reset(editor);
     }
+    setProgramRunning(programRunning);
     if (stopSignal != 0) {
         // The half-typed line stays as it was, the shell's prompt below it.
         std::fputc('\n', terminalOutput());

@@ -35,11 +35,12 @@ void Ppi8255::write(int reg, std::uint8_t value)
         }
         return;
     }
-    latch_[reg] = value;
+    // In mode 0 the output latches are what the chip drives.
     driven_[reg] = value;
     if (!handshake_) {
         return;
     }
+    latch_[reg] = value;
     // The rising edge of WR sets OBF, which ACK held low resets at once;
     // INTR falls with OBF set.
     if (reg == portA && outputSide(portA)) {
@@ -89,30 +90,51 @@ bool Ppi8255::outputSide(int port) const
 
 void Ppi8255::setMode(std::uint8_t word)
 {
+    // A mode set clears every output latch, whatever the port's direction.
+    // Mode 0 is the echo pass's every pass: kept as short as the chip's
+    // plainest mode.
+    driven_[portA] = driven_[portB] = driven_[portC] = 0;
+    if ((word & (groupAModeMask << groupAModeShift | groupBModeBit)) == 0) {
+        inputMask_[portA] = (word & portAIn) ? 0xFF : 0x00;
+        inputMask_[portB] = (word & portBIn) ? 0xFF : 0x00;
+        inputMask_[portC] =
+            static_cast<std::uint8_t>(((word & portCUpperIn) ? 0xF0 : 0x00) | ((word & portCLowerIn) ? 0x0F : 0x00));
+        if (handshake_) {
+            handshake_ = false;
+            groupA_ = groupB_ = 0;
+            special_[portA] = special_[portB] = special_[portC] = false;
+        }
+        return;
+    }
+    setStrobedMode(word);
+}
+
+void Ppi8255::setStrobedMode(std::uint8_t word)
+{
     const std::uint8_t groupA = (word >> groupAModeShift) & groupAModeMask;
     groupA_ = groupA >= 2 ? 2 : groupA;
     groupB_ = (word & groupBModeBit) ? 1 : 0;
     aIn_ = (word & portAIn) != 0;
     bIn_ = (word & portBIn) != 0;
-    handshake_ = groupA_ != 0 || groupB_ != 0;
+    handshake_ = true;
+    latch_[portA] = latch_[portB] = latch_[portC] = 0;
 
-    portCIo_ = 0xFF;
+    std::uint8_t portCIo = 0xFF;
     if (groupA_ == 2) {
-        portCIo_ &= static_cast<std::uint8_t>(~(bit(intrA) | bit(strobeA) | bit(inputFullA) | bit(ackA)
-                                                | bit(outputFullA)));
+        portCIo &= static_cast<std::uint8_t>(~(bit(intrA) | bit(strobeA) | bit(inputFullA) | bit(ackA)
+                                               | bit(outputFullA)));
     } else if (groupA_ == 1) {
-        portCIo_ &= static_cast<std::uint8_t>(
+        portCIo &= static_cast<std::uint8_t>(
             ~(bit(intrA) | (aIn_ ? bit(strobeA) | bit(inputFullA) : bit(ackA) | bit(outputFullA))));
     }
     if (groupB_ == 1) {
-        portCIo_ &= static_cast<std::uint8_t>(~(bit(intrB) | bit(bufferFullB) | bit(strobeOrAckB)));
+        portCIo &= static_cast<std::uint8_t>(~(bit(intrB) | bit(bufferFullB) | bit(strobeOrAckB)));
     }
-    portCIn_ = static_cast<std::uint8_t>(portCIo_ & (((word & portCUpperIn) ? 0xF0 : 0x00)
-                                                     | ((word & portCLowerIn) ? 0x0F : 0x00)));
+    portCIo_ = portCIo;
+    const std::uint8_t portCIn = static_cast<std::uint8_t>(
+        portCIo & (((word & portCUpperIn) ? 0xF0 : 0x00) | ((word & portCLowerIn) ? 0x0F : 0x00)));
 
-    // A mode set clears every output latch, whatever the port's direction,
-    // and the handshake's flip-flops: buffers empty, interrupts disabled.
-    latch_[portA] = latch_[portB] = latch_[portC] = 0;
+    // The handshake's flip-flops: buffers empty, interrupts disabled.
     inputLatch_[portA] = inputLatch_[portB] = 0;
     inputFull_[portA] = inputFull_[portB] = false;
     outputFull_[portA] = outputFull_[portB] = false;
@@ -120,36 +142,33 @@ void Ppi8255::setMode(std::uint8_t word)
 
     special_[portA] = inputSide(portA);
     special_[portB] = inputSide(portB);
-    special_[portC] = handshake_;
+    special_[portC] = true;
     inputMask_[portA] = (groupA_ == 2 || aIn_) ? 0xFF : 0x00;
     inputMask_[portB] = bIn_ ? 0xFF : 0x00;
-    inputMask_[portC] = static_cast<std::uint8_t>(portCIn_ | ~portCIo_);
-    driven_[portA] = driven_[portB] = driven_[portC] = 0;
-    if (handshake_) {
-        // Handshake outputs are not inputs: take them out of the mask.
-        std::uint8_t outputs = 0;
-        if (groupA_ != 0) {
-            outputs |= bit(intrA);
-            outputs |= inputSide(portA) ? bit(inputFullA) : 0;
-            outputs |= outputSide(portA) ? bit(outputFullA) : 0;
-        }
-        if (groupB_ == 1) {
-            outputs |= static_cast<std::uint8_t>(bit(intrB) | bit(bufferFullB));
-        }
-        inputMask_[portC] = static_cast<std::uint8_t>(inputMask_[portC] & ~outputs);
-        update();
+    // STB and ACK are inputs; IBF, OBF and INTR are driven.
+    std::uint8_t strobes = 0;
+    if (inputSide(portA)) {
+        strobes |= bit(strobeA);
     }
+    if (outputSide(portA)) {
+        strobes |= bit(ackA);
+    }
+    if (groupB_ == 1) {
+        strobes |= bit(strobeOrAckB);
+    }
+    inputMask_[portC] = static_cast<std::uint8_t>(portCIn | strobes);
+    update();
 }
 
 void Ppi8255::setResetPortCBit(std::uint8_t word)
 {
     const int n = (word >> bitSelectShift) & bitSelectMask;
     const bool on = (word & bitValue) != 0;
-    latch_[portC] = static_cast<std::uint8_t>(on ? latch_[portC] | bit(n) : latch_[portC] & ~bit(n));
     if (!handshake_) {
-        driven_[portC] = latch_[portC];
+        driven_[portC] = static_cast<std::uint8_t>(on ? driven_[portC] | bit(n) : driven_[portC] & ~bit(n));
         return;
     }
+    latch_[portC] = static_cast<std::uint8_t>(on ? latch_[portC] | bit(n) : latch_[portC] & ~bit(n));
     // On the bits where STB and ACK come in, the word sets INTE. On IBF,
     // OBF and INTR it changes only the latch, which does not reach them.
     if (n == strobeA && inputSide(portA)) {

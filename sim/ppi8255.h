@@ -65,6 +65,7 @@ public:
 
 private:
     void setMode(std::uint8_t word);
+    void setStrobedMode(std::uint8_t word);
     void setResetPortCBit(std::uint8_t word);
     std::uint8_t readHandshake(int reg);
     bool inputSide(int port) const;
@@ -74,7 +75,7 @@ private:
     // the chip drives from them; true when those pins moved.
     bool update();
 
-    std::uint8_t latch_[3] = {0, 0, 0};  // output latches
+    std::uint8_t latch_[3] = {0, 0, 0};  // output latches in a strobed mode; driven_ in mode 0
     std::uint8_t inputLines_[3] = {0xFF, 0xFF, 0xFF};
     // After reset every port is an input and every latch is clear.
     std::uint8_t inputMask_[3] = {0xFF, 0xFF, 0xFF};
@@ -87,7 +88,6 @@ private:
     bool aIn_ = true;  // mode 1: port A strobed input, not output
     bool bIn_ = true;
     std::uint8_t portCIo_ = 0xFF;  // port C bits not taken by a handshake
-    std::uint8_t portCIn_ = 0xFF;  // of those, the inputs
 
     std::uint8_t inputLatch_[2] = {0, 0};
     bool inputFull_[2] = {false, false};   // IBF

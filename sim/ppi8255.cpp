@@ -41,12 +41,10 @@ void Ppi8255::write(int reg, std::uint8_t value)
         return;
     }
     latch_[reg] = value;
-    // The rising edge of WR sets OBF, which ACK held low resets at once;
-    // INTR falls with OBF set.
-    if (reg == portA && outputSide(portA)) {
-        outputFull_[portA] = level(ackA);
-    } else if (reg == portB && outputSide(portB)) {
-        outputFull_[portB] = level(strobeOrAckB);
+    // The rising edge of WR sets OBF (ACK held low resets it at once, in
+    // update()); INTR falls with OBF set.
+    if (reg < portC && outputSide(reg)) {
+        outputFull_[reg] = true;
     }
     update();
 }

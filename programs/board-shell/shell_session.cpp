@@ -352,6 +352,9 @@ std::uint32_t Actions::ppiMode(ShellSession& session, const Command& command)
 std::uint32_t Actions::ppiRead(ShellSession& session, const Command& command)
 {
     if (ppiHandshake::isStrobedModeWord(session.ppiWord_)) {
+        if (command.port == PpiPorts::portC) {
+            return ppiHandshake::readStatus();
+        }
         return static_cast<std::uint32_t>(readPortByte(static_cast<std::uint16_t>(ports::ppiBase + command.port)));
     }
     return static_cast<std::uint32_t>(session.ppi_.get().read(command.port));

@@ -231,7 +231,7 @@ std::vector<HostOption> makeTable()
          [](HostOptions& options, Values values) -> std::string {
              const std::optional<LoopbackCable> cable = loopbackCableNamed(values[0]);
              if (!cable) {
-                 return notA(values[0], "b-to-a, c-upper-to-lower or dio-out-to-in");
+                 return notA(values[0], "b-to-a, b-to-a-strobed, c-upper-to-lower or dio-out-to-in");
              }
              options.cables.push_back(*cable);
              return "";

@@ -12,7 +12,8 @@ namespace {
 // down from there like any other until it first borrows, then runs 9 to 0.
 constexpr std::uint32_t decades = 4;
 
-std::uint32_t bcdValue(std::uint16_t count)
+// Out of line, so the binary count's arithmetic stays inlined in advance().
+__attribute__((noinline)) std::uint32_t bcdValue(std::uint16_t count)
 {
     std::uint32_t value = 0;
     for (int digit = decades - 1; digit >= 0; --digit) {
@@ -32,7 +33,7 @@ std::uint16_t toBcd(std::uint32_t value)
 
 // The decades as repeated single steps leave them: each one counts its own
 // pulses down to 0, then wraps to 9 and passes a borrow on.
-std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
+__attribute__((noinline)) std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
 {
     const std::uint32_t value = bcdValue(count);
     if (pulses > value) {
@@ -59,20 +60,22 @@ std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
 
 }  // namespace
 
+// The counting below runs at every access that looks at a counter: kept
+// inlined in advance(), the binary path as short as without BCD.
 // The count's own value: pulses from it down to 0.
-std::uint32_t Pit8254Counter::value(std::uint16_t count) const
+[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::value(std::uint16_t count) const
 {
     return bcd_ ? bcdValue(count) : count;
 }
 
 // A count of 0 counts 65536 pulses, or 10000 in BCD.
-std::uint32_t Pit8254Counter::span(std::uint16_t count) const
+[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::span(std::uint16_t count) const
 {
     const std::uint32_t pulses = value(count);
     return pulses != 0 ? pulses : bcd_ ? 10000u : 0x10000u;
 }
 
-std::uint16_t Pit8254Counter::minus(std::uint16_t count, std::uint64_t pulses) const
+[[gnu::always_inline]] inline std::uint16_t Pit8254Counter::minus(std::uint16_t count, std::uint64_t pulses) const
 {
     return bcd_ ? bcdMinus(count, pulses) : static_cast<std::uint16_t>(count - pulses);
 }
@@ -306,7 +309,7 @@ void Pit8254Counter::load()
 }
 
 // Modes 0, 1, 4 and 5 count once through the count, then wrap and go on.
-void Pit8254Counter::countDown(std::uint64_t clocks)
+[[gnu::always_inline]] inline void Pit8254Counter::countDown(std::uint64_t clocks)
 {
     if (terminalAhead_) {
         const std::uint32_t toTerminal = span(element_);
@@ -321,7 +324,7 @@ void Pit8254Counter::countDown(std::uint64_t clocks)
 }
 
 // Mode 2: OUT low for the one pulse at count 1; the next pulse reloads.
-void Pit8254Counter::generateRate(std::uint64_t clocks)
+[[gnu::always_inline]] inline void Pit8254Counter::generateRate(std::uint64_t clocks)
 {
     const std::uint32_t toReload = span(element_);
     if (clocks < toReload) {
@@ -362,7 +365,7 @@ void Pit8254Counter::reloadHalfCycle()
     element_ = static_cast<std::uint16_t>(countRegister_ & 0xFFFE);
 }
 
-std::uint32_t Pit8254Counter::halfCycleLeft() const
+[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::halfCycleLeft() const
 {
     if (oddCount_) {
         return out_ ? value(element_) / 2 + 1 : value(element_) / 2;

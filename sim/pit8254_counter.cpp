@@ -8,19 +8,81 @@ using namespace pit8254Word;
 
 namespace {
 
-// A count of 0 counts 65536 pulses.
-constexpr std::uint32_t span(std::uint16_t count)
+// BCD counts in four decades; a decade the program loaded above 9 counts
+// down from there like any other until it first borrows, then runs 9 to 0.
+constexpr std::uint32_t decades = 4;
+
+// Out of line, so the binary count's arithmetic stays inlined in advance().
+__attribute__((noinline)) std::uint32_t bcdValue(std::uint16_t count)
 {
-    return count == 0 ? 0x10000u : count;
+    std::uint32_t value = 0;
+    for (int digit = decades - 1; digit >= 0; --digit) {
+        value = value * 10 + ((count >> (4 * digit)) & 0xF);
+    }
+    return value;
+}
+
+std::uint16_t toBcd(std::uint32_t value)
+{
+    std::uint16_t count = 0;
+    for (std::uint32_t digit = 0; digit < decades; ++digit, value /= 10) {
+        count = static_cast<std::uint16_t>(count | (value % 10) << (4 * digit));
+    }
+    return count;
+}
+
+// The decades as repeated single steps leave them: each one counts its own
+// pulses down to 0, then wraps to 9 and passes a borrow on.
+__attribute__((noinline)) std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
+{
+    const std::uint32_t value = bcdValue(count);
+    if (pulses > value) {
+        // Past 0 every decade is valid, and 0 is 10000.
+        return toBcd(static_cast<std::uint32_t>((10000 - (pulses - value) % 10000) % 10000));
+    }
+    auto result = count;
+    for (std::uint32_t digit = 0; digit < decades && pulses != 0; ++digit) {
+        const int shift = 4 * static_cast<int>(digit);
+        const std::uint32_t level = (count >> shift) & 0xF;
+        std::uint32_t next = 0;
+        if (pulses <= level) {
+            next = level - static_cast<std::uint32_t>(pulses);
+            pulses = 0;
+        } else {
+            pulses -= level + 1;
+            next = 9 - static_cast<std::uint32_t>(pulses % 10);
+            pulses = 1 + pulses / 10;
+        }
+        result = static_cast<std::uint16_t>((result & ~(0xF << shift)) | next << shift);
+    }
+    return result;
 }
 
 }  // namespace
 
+// The counting below runs at every access that looks at a counter: kept
+// inlined in advance(), the binary path as short as without BCD.
+// The count's own value: pulses from it down to 0.
+[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::value(std::uint16_t count) const
+{
+    return bcd_ ? bcdValue(count) : count;
+}
+
+// A count of 0 counts 65536 pulses, or 10000 in BCD.
+[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::span(std::uint16_t count) const
+{
+    const std::uint32_t pulses = value(count);
+    return pulses != 0 ? pulses : bcd_ ? 10000u : 0x10000u;
+}
+
+[[gnu::always_inline]] inline std::uint16_t Pit8254Counter::minus(std::uint16_t count, std::uint64_t pulses) const
+{
+    return bcd_ ? bcdMinus(count, pulses) : static_cast<std::uint16_t>(count - pulses);
+}
+
 void Pit8254Counter::setMode(std::uint8_t word)
 {
-    if (word & bcdBit) {
-        stopOnUnmodelled("simulated 8254: control word 0x%02X selects BCD counting, which is not simulated", word);
-    }
+    bcd_ = (word & bcdBit) != 0;
     programmed_ = word & programMask;
     access_ = (word >> accessShift) & accessMask;
     const std::uint8_t mode = (word >> modeShift) & modeMask;
@@ -247,7 +309,7 @@ void Pit8254Counter::load()
 }
 
 // Modes 0, 1, 4 and 5 count once through the count, then wrap and go on.
-void Pit8254Counter::countDown(std::uint64_t clocks)
+[[gnu::always_inline]] inline void Pit8254Counter::countDown(std::uint64_t clocks)
 {
     if (terminalAhead_) {
         const std::uint32_t toTerminal = span(element_);
@@ -258,19 +320,19 @@ void Pit8254Counter::countDown(std::uint64_t clocks)
             out_ = (mode_ == 0 || mode_ == 1) || clocks > toTerminal;
         }
     }
-    element_ = static_cast<std::uint16_t>(element_ - clocks);
+    element_ = minus(element_, clocks);
 }
 
 // Mode 2: OUT low for the one pulse at count 1; the next pulse reloads.
-void Pit8254Counter::generateRate(std::uint64_t clocks)
+[[gnu::always_inline]] inline void Pit8254Counter::generateRate(std::uint64_t clocks)
 {
     const std::uint32_t toReload = span(element_);
     if (clocks < toReload) {
-        element_ = static_cast<std::uint16_t>(element_ - clocks);
+        element_ = minus(element_, clocks);
     } else {
         clocks = (clocks - toReload) % span(countRegister_);
         nullCount_ = false;  // a count written meanwhile takes over here
-        element_ = static_cast<std::uint16_t>(countRegister_ - clocks);
+        element_ = minus(countRegister_, clocks);
     }
     out_ = element_ != 1;
 }
@@ -282,7 +344,7 @@ void Pit8254Counter::generateSquareWave(std::uint64_t clocks)
 {
     const std::uint32_t left = halfCycleLeft();
     if (clocks < left) {
-        element_ = static_cast<std::uint16_t>(element_ - 2 * clocks);
+        element_ = minus(element_, 2 * clocks);
         return;
     }
     clocks -= left;
@@ -293,7 +355,7 @@ void Pit8254Counter::generateSquareWave(std::uint64_t clocks)
         clocks -= halfCycleLength(out_);
         out_ = !out_;
     }
-    element_ = static_cast<std::uint16_t>(element_ - 2 * clocks);
+    element_ = minus(element_, 2 * clocks);
 }
 
 void Pit8254Counter::reloadHalfCycle()
@@ -303,10 +365,10 @@ void Pit8254Counter::reloadHalfCycle()
     element_ = static_cast<std::uint16_t>(countRegister_ & 0xFFFE);
 }
 
-std::uint32_t Pit8254Counter::halfCycleLeft() const
+[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::halfCycleLeft() const
 {
     if (oddCount_) {
-        return out_ ? element_ / 2u + 1 : element_ / 2u;
+        return out_ ? value(element_) / 2 + 1 : value(element_) / 2;
     }
     return span(element_) / 2;
 }

@@ -6,7 +6,8 @@
 // through its count register and the control words meant for it, and as the
 // bench sees it at its GATE and OUT pins. Time reaches it only as a number of
 // CLK pulses: advance() covers any number at once, so a counter nobody looks
-// at costs nothing however long it runs. Binary counting only.
+// at costs nothing however long it runs. It counts in binary or, four
+// decades, in BCD.
 class Pit8254Counter {
 public:
     // A control word addressed to this counter: a mode set (access bits not
@@ -32,6 +33,10 @@ public:
     bool out() const { return out_; }
 
 private:
+    std::uint32_t value(std::uint16_t count) const;
+    std::uint32_t span(std::uint16_t count) const;
+    std::uint16_t minus(std::uint16_t count, std::uint64_t pulses) const;
+
     void commitCount(std::uint16_t count);
     void load();
     void countDown(std::uint64_t clocks);
@@ -46,6 +51,7 @@ private:
     std::uint8_t programmed_ = 0x30;  // bits 5-0 of the last mode set
     std::uint8_t access_ = 3;
     std::uint8_t mode_ = 0;  // 0-5; mode bits 6 and 7 arrive here as 2 and 3
+    bool bcd_ = false;
 
     std::uint16_t countRegister_ = 0;  // the count as written (CR)
     std::uint16_t element_ = 0;        // the counting element (CE)

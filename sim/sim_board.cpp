@@ -112,11 +112,14 @@ std::uint8_t SimBoard::read(std::uint16_t address)
         if (!flaky_.empty()) {
             value = flakyRead(address, value);
         }
-        // A ramp steps on once its read is over. A read moves no pin, so
-        // nothing else is left to tell.
+        // A ramp steps on once its read is over. A read moves no pin but
+        // a strobed input's: its IBF and INTR fall.
         const int group = groupRead(address);
         if (group >= 0 && inputs_[group] != nullptr && inputs_[group]->readEnded(nowNs())) {
             nextEventKnown_ = false;
+        }
+        if (isPpi(address) && ppi_.readMovesPins(address - ports::ppiBase)) {
+            afterWrite(nowNs() - busCycleNs_, false);
         }
     }
     return value;
@@ -240,9 +243,11 @@ void SimBoard::runTo(std::uint64_t timeNs)
 bool SimBoard::settleInputs(std::uint64_t timeNs)
 {
     // Wires never loop through the counters, so each round settles at
-    // least one more counter; a round that moved nothing ends it.
+    // least one more counter; a round that moved nothing ends it. A
+    // handshake through the wires (OBF to STB, IBF to ACK) takes a round a
+    // step, and its flip-flops move only once each way.
     bool countersMoved = false;
-    for (int round = 0; round <= channels; ++round) {
+    for (int round = 0; round <= channels + handshakeSteps; ++round) {
         bool moved = false;
         for (int i = 0; i < activeCount_; ++i) {
             const int group = activeGroups_[i];
@@ -271,19 +276,16 @@ bool SimBoard::settleInputs(std::uint64_t timeNs)
     return countersMoved;
 }
 
-// True when a counter may have changed.
+// True when a counter may have changed, or a handshake pin of the 8255.
 bool SimBoard::applyInputs(int group, std::uint8_t levels)
 {
     switch (static_cast<Inputs>(group)) {
     case Inputs::portA:
-        ppi_.setInputLines(Ppi8255::portA, levels);
-        return false;
+        return ppi_.setInputLines(Ppi8255::portA, levels);
     case Inputs::portB:
-        ppi_.setInputLines(Ppi8255::portB, levels);
-        return false;
+        return ppi_.setInputLines(Ppi8255::portB, levels);
     case Inputs::portC:
-        ppi_.setInputLines(Ppi8255::portC, levels);
-        return false;
+        return ppi_.setInputLines(Ppi8255::portC, levels);
     case Inputs::digitalInputs:
         digitalRegister_.setInputLines(levels);
         return false;

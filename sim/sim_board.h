@@ -102,6 +102,7 @@ private:
     [[noreturn]] void stopAtTimesEnd() const;
     static constexpr int inputGroups = 7;
     static constexpr int channels = Pit8254::channels;
+    static constexpr int handshakeSteps = 6;
 
     // A channel's CLK: its own clock, or a wired pin.
     struct ChannelClock {
@@ -117,7 +118,7 @@ private:
     void runTo(std::uint64_t timeNs);
     std::uint64_t nextEventNs();
     // The driven lines at timeNs, wires followed until they stand still;
-    // true when a counter moved (a GATE or a CLK edge).
+    // true when a counter moved (a GATE or a CLK edge) or a handshake pin.
     bool settleInputs(std::uint64_t timeNs);
     bool applyInputs(int group, std::uint8_t levels);
     void afterWrite(std::uint64_t accessNs, bool toCounters);

@@ -356,18 +356,24 @@ check "a script of exactly 64 KiB: read whole, its last line run" \
 
 # What the simulated board does not model ends the run: one line, exit
 # 1, no core dump; what came before stays
-for word in "out 0x30B 0x31|simulated 8254: control word 0x31 selects BCD counting, which is not simulated" \
-    "out 0x307 0xA0|simulated 8255: mode word 0xA0 selects a handshake mode (1 or 2), which is not simulated"; do
-    command=${word%%|*}
-    printf '%s\n' "print before" "$command" "print after" | "$shell" >"$work/out" 2>"$work/err"
-    check "'$command': exit status" 1 $?
-    check "'$command': one line on stderr" "board-shell: ${word#*|}; the run ends here" "$(cat "$work/err")"
-    check "'$command': what came before, the account, nothing after" \
-        "before|standard input: 0 checks, all passed; cut short, the rest did not run (${word#*|}; the run ends here)" \
+count1="simulated 8254: count 1 in mode 2 is outside the chip's range of 2 to 65536"
+flaky="pa0 is flaky, but the mode word 0x80 makes it an output the program drives; a flaky contact is an input's"
+for case in "|out 0x30B 0x34;out 0x308 1;out 0x308 0|$count1" "--flaky pa0:1/2|out 0x307 0x80|$flaky"; do
+    option=${case%%|*}
+    rest=${case#*|}
+    commands=${rest%%|*}
+    message=${rest#*|}
+    IFS=';' read -ra lines <<<"$commands"
+    # shellcheck disable=SC2086 # the option is one word or none
+    printf '%s\n' "print before" "${lines[@]}" "print after" | "$shell" $option >"$work/out" 2>"$work/err"
+    check "'$commands': exit status" 1 $?
+    check "'$commands': one line on stderr" "board-shell: $message; the run ends here" "$(cat "$work/err")"
+    check "'$commands': what came before, the account, nothing after" \
+        "before|standard input: 0 checks, all passed; cut short, the rest did not run ($message; the run ends here)" \
         "$(out | paste -sd '|')"
 done
-printf '%s\n' "print before" "out 0x30B 0x31" "print after" >"$work/bcd"
-"$shell" "$work/bcd" >"$work/out" 2>"$work/err"
+printf '%s\n' "print before" "out 0x30B 0x34" "out 0x308 1" "out 0x308 0" "print after" >"$work/count1"
+"$shell" "$work/count1" >"$work/out" 2>"$work/err"
 check "from a script too: exit status" 1 $?
 check "from a script too: one line on stderr" 1 "$(wc -l <"$work/err")"
 

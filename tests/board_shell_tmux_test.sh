@@ -70,10 +70,12 @@ wait_for "the next line runs alone, the session going on" shell shows shell "can
 
 # What the simulated board cannot do, typed, is refused alone: the session
 # goes on, its count kept (the summary below).
-tmux_ send-keys -t shell "out 0x30B 0x31" Enter
+tmux_ send-keys -t shell "out 0x30B 0x34" Enter
+tmux_ send-keys -t shell "out 0x308 1" Enter
+tmux_ send-keys -t shell "out 0x308 0" Enter
 wait_for "an unmodelled command typed says so" shell shows shell \
-    "simulated 8254: control word 0x31 selects BCD counting, which is not simulated;"
-wait_for "that it was not done (the line wraps)" shell shows shell "not done"
+    "simulated 8254: count 1 in mode 2 is outside the chip's range of 2 to 65536; not"
+wait_for "that it was not done (the line wraps)" shell shows shell " done"
 tmux_ send-keys -t shell "print still here" Enter
 wait_for "and the session goes on" shell shows shell "still here"
 

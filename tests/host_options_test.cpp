@@ -89,7 +89,7 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--port-a", "-1"}, "--port-a: '-1' is not a byte"},
         {{"--port-a", "0x"}, "--port-a: '0x' is not a byte"},
         {{"--port-a", "-2"}, "--port-a: '-2' is not a byte"},
-        {{"--cable", "a-to-b"}, "--cable: 'a-to-b' is not b-to-a, c-upper-to-lower or dio-out-to-in"},
+        {{"--cable", "a-to-b"}, "--cable: 'a-to-b' is not b-to-a, b-to-a-strobed, c-upper-to-lower or dio-out-to-in"},
         {{"--vcd", ""}, "--vcd: empty file name"},
         {{"--port-a", "12abc"}, "--port-a: '12abc' is not a byte"},
         {{"--passes", "many"}, "--passes: 'many' is not a number"},

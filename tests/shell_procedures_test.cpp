@@ -72,7 +72,7 @@ TEST(ShellProcedures, RunOnTheSimulatedBoard)
         SCOPED_TRACE(c.name);
         powerUpSimBoard();
         for (const LoopbackCable cable : c.cables) {
-            simBoard().driveInputs(cableEnd(cable), std::make_shared<CableInput>(cable));
+            plugCable(simBoard(), cable);
         }
         simBoard().setCounterClock(c.counterClockHz);
         const std::string script = procedure(c.procedure);

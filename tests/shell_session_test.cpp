@@ -81,6 +81,15 @@ TEST_F(ShellSessionTest, CommandsReachTheBoardThroughTheKeptDrivers)
          {{'w', 0x307, 0x99}, {'w', 0x305, 0x41}, {'r', 0x304, 0x40}, {'r', 0x306, 0xF0}, {'w', 0x306, 0x0F}},
          "0x40 01000000\n0xF0 11110000\n"
          "ppi write c 0x0F: the port is an input: the write only loads its output latch\n"},
+        {"strobed modes: the mode word as it is, port C's status in words, INTE by bit set/reset",
+         {"ppi mode strobed-in strobed-out out", "ppi bit 4 set", "ppi write b 0x41", "ppi read c", "ppi read a",
+          "ppi mode both in in", "ppi read c", "ppi mode out strobed-in in", "ppi read c"},
+         {{'w', 0x307, 0xB4}, {'w', 0x307, 0x09}, {'w', 0x305, 0x41}, {'r', 0x306, 0x38}, {'r', 0x304, 0x41},
+          {'w', 0x307, 0xCB}, {'r', 0x306, 0xD8}, {'w', 0x307, 0x8F}, {'r', 0x306, 0xF2}},
+         "0x38 00111000  A strobed-in: IBF 1, INTE 1, INTR 1; B strobed-out: OBF low (full), INTE 0, INTR 0\n"
+         "0x41 01000001\n"
+         "0xD8 11011000  A both: OBF high (empty), INTE1 1, IBF 0, INTE2 1, INTR 1\n"
+         "0xF2 11110010  B strobed-in: IBF 1, INTE 0, INTR 0\n"},
         {"a counter channel from mode to mode0",
          {"ctr 2 mode 3", "ctr 2 load 1000", "ctr 2 read", "ctr 2 latch", "ctr 2 mode0"},
          {{'w', 0x30B, 0xB6}, {'w', 0x30A, 0xE8}, {'w', 0x30A, 0x03}, {'r', 0x30A, 0x34}, {'r', 0x30A, 0x12},

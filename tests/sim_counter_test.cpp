@@ -40,9 +40,9 @@ protected:
 
     // Mode set with low-then-high access, then the count. Returns the pulse
     // at which the count's last byte was written.
-    std::uint64_t program(int channel, int mode, std::uint16_t count)
+    std::uint64_t program(int channel, int mode, std::uint16_t count, bool bcd = false)
     {
-        writePortByte(controlPort, (channel << 6) | 0x30 | (mode << 1));
+        writePortByte(controlPort, (channel << 6) | 0x30 | (mode << 1) | (bcd ? 1 : 0));
         writePortByte(countPort(channel), count & 0xFF);
         const std::uint64_t at = board.counterClocks();
         writePortByte(countPort(channel), count >> 8);
@@ -51,9 +51,9 @@ protected:
 
     // Programs the channel and, in the modes GATE starts, pulses GATE. Returns
     // the pulse at which counting was set off.
-    std::uint64_t start(int channel, int mode, std::uint16_t count)
+    std::uint64_t start(int channel, int mode, std::uint16_t count, bool bcd = false)
     {
-        const std::uint64_t written = program(channel, mode, count);
+        const std::uint64_t written = program(channel, mode, count, bcd);
         if (mode != 1 && mode != 5) {
             return written;
         }
@@ -135,41 +135,101 @@ TEST_F(SimCounterTest, EachModeOverTime)
     }
 }
 
+// BCD counts in four decades: 0 is 10000, and 0000 is followed by 9999. A
+// decade loaded above 9 counts down from there until its first borrow.
+TEST_F(SimCounterTest, BcdCountsAcrossTheWrapInEachMode)
+{
+    struct Case {
+        int mode;
+        std::uint16_t count;
+        std::uint64_t pulses;  // after the count was written, or the trigger
+        Reading expected;
+    } const cases[] = {
+        {0, 0x0003, 4, {0x0000, true}}, {0, 0x0003, 5, {0x9999, true}}, {0, 0x0003, 6, {0x9998, true}},
+        {0, 0x0100, 2, {0x0099, false}}, {0, 0x0100, 101, {0x0000, true}},
+        {0, 0x0000, 1, {0x0000, false}}, {0, 0x0000, 2, {0x9999, false}}, {0, 0x0000, 10000, {0x0001, false}},
+        {0, 0x0000, 10001, {0x0000, true}}, {0, 0x0000, 10002, {0x9999, true}},
+        {1, 0x0010, 1, {0x0010, false}}, {1, 0x0010, 2, {0x0009, false}}, {1, 0x0010, 11, {0x0000, true}},
+        {1, 0x0010, 12, {0x9999, true}},
+        // Mode 2: period 10, not 16.
+        {2, 0x0010, 10, {0x0001, false}}, {2, 0x0010, 11, {0x0010, true}}, {2, 0x0010, 21, {0x0010, true}},
+        {2, 0x0000, 2, {0x9999, true}}, {2, 0x0000, 10000, {0x0001, false}}, {2, 0x0000, 10001, {0x0000, true}},
+        // Mode 3: by two, half-cycles of 5 and of 5000.
+        {3, 0x0010, 2, {0x0008, true}}, {3, 0x0010, 5, {0x0002, true}}, {3, 0x0010, 6, {0x0010, false}},
+        {3, 0x0011, 6, {0x0000, true}}, {3, 0x0011, 7, {0x0010, false}},
+        {3, 0x0000, 2, {0x9998, true}}, {3, 0x0000, 5000, {0x0002, true}}, {3, 0x0000, 5001, {0x0000, false}},
+        {4, 0x0010, 11, {0x0000, false}}, {4, 0x0010, 12, {0x9999, true}},
+        {5, 0x0010, 11, {0x0000, false}}, {5, 0x0010, 12, {0x9999, true}},
+        // Decades above 9: F counts 15 pulses, A0 is a hundred.
+        {0, 0x000F, 2, {0x000E, false}}, {0, 0x000F, 16, {0x0000, true}}, {0, 0x00A0, 2, {0x0099, false}},
+        {0, 0x00A0, 101, {0x0000, true}}, {0, 0xFFFF, 16666, {0x0000, true}}, {0, 0xFFFF, 16667, {0x9999, true}},
+        {2, 0x000C, 12, {0x0001, false}}, {2, 0x000C, 13, {0x000C, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", BCD count " << std::hex << c.count << std::dec
+                                        << ", after " << c.pulses);
+        powerUpSimBoard();
+        const std::uint64_t started = start(2, c.mode, c.count, true);
+        idleUntil(started + c.pulses);
+        EXPECT_EQ(sample(2), c.expected);
+    }
+}
+
 // Advancing in one stretch must land where advancing pulse by pulse does:
 // the lazy arithmetic against the plain step.
 TEST_F(SimCounterTest, OneLongStretchEqualsManySinglePulses)
 {
-    for (int mode = 0; mode <= 5; ++mode) {
-        for (std::uint16_t count : {2, 3, 6, 7, 0x101, 0}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << ", count " << count);
-            powerUpSimBoard();
-            const std::uint64_t started = start(1, mode, count);
-            idleUntil(started + 1);
-            const SimBoard atStart = board;
-            SimBoard stepped = board;
-            const std::uint64_t span = count == 0 ? 0x10000 : count;
-            for (std::uint64_t pulse = 1; pulse <= 2 * span + 3; ++pulse) {
-                SimBoard jumped = atStart;
-                jumped.idle(pulse - 1);
-                const bool jumpedOut = jumped.counterOut(1);
-                const bool steppedOut = stepped.counterOut(1);
-                if (jumpedOut != steppedOut) {
-                    FAIL() << "OUT differs after " << pulse << " pulses";
+    struct Counts {
+        bool bcd;
+        std::vector<std::uint16_t> counts;
+    } const runs[] = {
+        {false, {2, 3, 6, 7, 0x101, 0}},
+        // BCD, with decades above 9 among them.
+        {true, {0x0002, 0x0003, 0x0006, 0x0007, 0x0101, 0x0000, 0x00A3, 0x0F0F, 0x1B0E}},
+    };
+    for (const Counts& run : runs) {
+        for (int mode = 0; mode <= 5; ++mode) {
+            for (std::uint16_t count : run.counts) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", count 0x" << std::hex << count
+                                                << (run.bcd ? " BCD" : ""));
+                powerUpSimBoard();
+                const std::uint64_t started = start(1, mode, count, run.bcd);
+                idleUntil(started + 1);
+                const SimBoard atStart = board;
+                SimBoard stepped = board;
+                std::uint64_t span = count;
+                if (run.bcd) {
+                    span = 0;
+                    for (int digit = 3; digit >= 0; --digit) {
+                        span = span * 10 + ((count >> (4 * digit)) & 0xF);
+                    }
                 }
-                // Latch on copies, so the stepped board keeps its own time.
-                SimBoard a = jumped;
-                SimBoard b = stepped;
-                a.write(controlPort, 1 << 6);
-                b.write(controlPort, 1 << 6);
-                const int lowA = a.read(countPort(1));
-                const int countA = lowA | a.read(countPort(1)) << 8;
-                const int lowB = b.read(countPort(1));
-                const int countB = lowB | b.read(countPort(1)) << 8;
-                if (countA != countB) {
-                    FAIL() << "count differs after " << pulse << " pulses: 0x" << std::hex << countA << " in one "
-                           << "stretch, 0x" << countB << " pulse by pulse";
+                if (span == 0) {
+                    span = run.bcd ? 10000 : 0x10000;
                 }
-                stepped.idle(1);
+                for (std::uint64_t pulse = 1; pulse <= 2 * span + 3; ++pulse) {
+                    SimBoard jumped = atStart;
+                    jumped.idle(pulse - 1);
+                    const bool jumpedOut = jumped.counterOut(1);
+                    const bool steppedOut = stepped.counterOut(1);
+                    if (jumpedOut != steppedOut) {
+                        FAIL() << "OUT differs after " << pulse << " pulses";
+                    }
+                    // Latch on copies, so the stepped board keeps its own time.
+                    SimBoard a = jumped;
+                    SimBoard b = stepped;
+                    a.write(controlPort, 1 << 6);
+                    b.write(controlPort, 1 << 6);
+                    const int lowA = a.read(countPort(1));
+                    const int countA = lowA | a.read(countPort(1)) << 8;
+                    const int lowB = b.read(countPort(1));
+                    const int countB = lowB | b.read(countPort(1)) << 8;
+                    if (countA != countB) {
+                        FAIL() << "count differs after " << pulse << " pulses: 0x" << std::hex << countA
+                               << " in one stretch, 0x" << countB << " pulse by pulse";
+                    }
+                    stepped.idle(1);
+                }
             }
         }
     }
@@ -469,6 +529,17 @@ TEST_F(SimCounterTest, ReadBackLatchesStatusAndCount)
     EXPECT_EQ(readPortByte(0x309), 0x00);
 }
 
+TEST_F(SimCounterTest, BcdLatchAndReadBackGiveTheDecades)
+{
+    const std::uint64_t written = program(1, 2, 0x0100, true);
+    EXPECT_EQ(readBackStatus(1), 0x80 | 0x35) << "loaded, BCD bit kept";
+    idleUntil(written + 12);
+    writePortByte(controlPort, 0xD4);  // count only, channel 1
+    EXPECT_EQ(readPortByte(0x309), 0x89);
+    EXPECT_EQ(readPortByte(0x309), 0x00);
+    EXPECT_EQ(latchedCount(1), 0x0086) << "three accesses on";
+}
+
 TEST_F(SimCounterTest, SingleByteAccessOrders)
 {
     // Low byte only: the high byte is 0 and every read returns the low byte.
@@ -554,7 +625,6 @@ using SimCounterDeathTest = SimCounterTest;
 
 TEST_F(SimCounterDeathTest, WhatIsNotSimulatedStopsLoudly)
 {
-    EXPECT_DEATH(writePortByte(controlPort, 0x31), "control word 0x31 selects BCD counting");
     EXPECT_DEATH(program(0, 2, 1), "count 1 in mode 2");
     EXPECT_DEATH(program(0, 3, 1), "count 1 in mode 3");
 }

@@ -142,6 +142,7 @@ TEST(LoopbackCableNames, RoundTrip)
         {LoopbackCable::bToA, "b-to-a"},
         {LoopbackCable::cUpperToLower, "c-upper-to-lower"},
         {LoopbackCable::dioOutToIn, "dio-out-to-in"},
+        {LoopbackCable::bToAStrobed, "b-to-a-strobed"},
     };
     for (const auto& c : cables) {
         EXPECT_STREQ(loopbackCableName(c.cable), c.name);

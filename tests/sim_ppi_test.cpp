@@ -118,7 +118,6 @@ TEST_F(SimBoardDeathTest, AccessOutsideTheBoardAborts)
 {
     EXPECT_DEATH(writePortByte(0x2FF, 0), "write of port 0x2FF, outside");
     EXPECT_DEATH(readPortByte(0x30C), "read of port 0x30C, outside");
-    EXPECT_DEATH(writePortByte(0x307, 0xA0), "handshake mode");
 }
 
 }  // namespace

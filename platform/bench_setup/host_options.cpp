@@ -227,11 +227,11 @@ std::vector<HostOption> makeTable()
                                                  "default 0xFF",
          [](HostOptions& options, Values values) { return setLines(options.dioIn, values[0], false); }},
         {"cable", "NAME", 1, true, false, true,
-         "a loopback cable on the simulated board, repeatable: b-to-a, c-upper-to-lower, dio-out-to-in",
+         "a loopback cable on the simulated board, repeatable: b-to-a, b-to-a-strobed, c-upper-to-lower, dio-out-to-in",
          [](HostOptions& options, Values values) -> std::string {
              const std::optional<LoopbackCable> cable = loopbackCableNamed(values[0]);
              if (!cable) {
-                 return notA(values[0], "b-to-a, c-upper-to-lower or dio-out-to-in");
+                 return notA(values[0], "b-to-a, b-to-a-strobed, c-upper-to-lower or dio-out-to-in");
              }
              options.cables.push_back(*cable);
              return "";

@@ -1,6 +1,7 @@
 #include "programs/board-shell/command_table.h"
 
 #include "board/ports.h"
+#include "board/ppi_handshake.h"
 #include "programs/board-shell/shell_session.h"
 #include "text/duration.h"
 
@@ -11,6 +12,9 @@ using enum Slot;
 
 constexpr const char* portLetters[] = {"a", "b", "c"};
 constexpr const char* directions[] = {"in", "out"};  // index 0 is in
+// Ports A and B in the strobed modes too, in ppiHandshake::PortUse's order;
+// only port A goes both ways.
+constexpr const char* portUses[] = {"in", "out", "strobed-in", "strobed-out", "both"};
 
 // The board's ports as the register map has them; the parser adds where a
 // moved board sits on the bus.
@@ -27,6 +31,15 @@ template <std::size_t Port>
 void storeDirection(Command& command, std::uint32_t choice)
 {
     command.portIn[Port] = choice == 0;
+}
+
+template <std::size_t Port>
+void storePortUse(Command& command, std::uint32_t choice)
+{
+    using ppiHandshake::PortUse;
+    const auto use = static_cast<PortUse>(choice);
+    command.portIn[Port] = use == PortUse::input || use == PortUse::strobedInput;
+    command.portUse[Port] = static_cast<std::uint8_t>(choice);
 }
 
 void storeValue(Command& command, std::uint32_t value)
@@ -48,8 +61,8 @@ constexpr SlotKind slotKinds[] = {
     {mode, "mode", "M", SlotReading::number, {0, 5, "0-5"}, nullptr, storeByte<&Command::mode>},
     {address, "port", "ADDR", SlotReading::number, boardPorts, nullptr, storeAddress},
     {port, "port", "P", SlotReading::choice, {0, 2, nullptr}, portLetters, storeByte<&Command::port>},
-    {directionA, "direction", "A", SlotReading::choice, {0, 1, nullptr}, directions, storeDirection<0>},
-    {directionB, "direction", "B", SlotReading::choice, {0, 1, nullptr}, directions, storeDirection<1>},
+    {directionA, "direction", "A", SlotReading::choice, {0, 4, nullptr}, portUses, storePortUse<0>},
+    {directionB, "direction", "B", SlotReading::choice, {0, 3, nullptr}, portUses, storePortUse<1>},
     {directionC, "direction", "C", SlotReading::choice, {0, 1, nullptr}, directions, storeDirection<2>},
     {Slot::time, "time", "T", SlotReading::time, {0, 0, durationExamples}, nullptr, nullptr},
     {text, "text", "TEXT", SlotReading::text, {0, 0, nullptr}, nullptr, nullptr},
@@ -70,7 +83,7 @@ const CommandForm commandForms[] = {
     {Verb::dioRead, "dio", {"dio", "read"}, Reading::byte, A::dioRead, "the input lines (one read of 0x300)"},
     {Verb::dioInput, "dio", {"dio", "input", line}, Reading::level, A::dioInput, "input line N's level: 0 or 1"},
     {Verb::ppiMode, "ppi", {"ppi", "mode", directionA, directionB, directionC}, Reading::none, A::ppiMode,
-     "each in or out; C is both halves"},
+     "in or out; A, B strobed-in or strobed-out; A both"},
     {Verb::ppiRead, "ppi", {"ppi", "read", port}, Reading::byte, A::ppiRead, "port P: a, b or c"},
     {Verb::ppiWrite, "ppi", {"ppi", "write", port, value}, Reading::none, A::ppiWrite, "V to port P's output latch"},
     {Verb::ppiBitSet, "ppi", {"ppi", "bit", line, "set"}, Reading::none, A::ppiBitSet,
@@ -111,7 +124,9 @@ const CommandGroup commandGroups[] = {
      "Until dio write, the outputs are taken to be 0xFF.\n"},
     {"ppi", "8255 at 0x304-0x307",
      "ppi mode clears the outputs. A write to a port set to input only loads\n"
-     "its output latch; the shell says so.\n"},
+     "its output latch; the shell says so. Strobed (mode 1) and both (mode 2)\n"
+     "put the handshake on port C: ppi read c gives its status in words, and\n"
+     "ppi bit 4, 6 (A) and 2 (B) set or clear INTE.\n"},
     {"ctr", "8254 at 0x308-0x30B",
      "Without ctr N mode in this session, read and latch go through the\n"
      "read-back command and say that the mode is not known to the shell.\n"},

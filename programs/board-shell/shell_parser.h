@@ -26,6 +26,7 @@ struct Command {
     std::uint8_t channel = 0;   // ctr: 0-2
     std::uint8_t mode = 0;      // ctr mode: 0-5
     bool portIn[3] = {};        // ppi mode: A, B, C; true for in
+    std::uint8_t portUse[2] = {};  // ppi mode: A, B as ppiHandshake::PortUse
     std::uint64_t nanoseconds = 0;  // wait
     // print's text, help's group: pointing into the parsed line.
     const char* text = nullptr;

@@ -1,6 +1,7 @@
 #include "programs/board-shell/shell_session.h"
 
 #include "board/ports.h"
+#include "board/ppi_handshake.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -20,6 +21,48 @@ void appendStatusWords(TextLine& text, std::uint8_t byte)
     text.append(", ").append(accesses[counterStatus::access(byte) >> counterStatus::accessShift]);
     text.append(", mode ").appendDecimal(static_cast<std::uint64_t>(counterStatus::mode(byte)));
     text.append((byte & counterStatus::bcd) != 0 ? ", BCD" : ", binary");
+}
+
+// Port C's status in a strobed mode, side by side: what each handshake
+// line and INTE stand at.
+void appendHandshakeWords(TextLine& text, std::uint8_t modeWord, std::uint8_t status)
+{
+    using namespace ppiHandshake;
+    const auto flag = [&text, status](const char* name, std::uint8_t bit) {
+        text.append(name).append((status & bit) != 0 ? " 1" : " 0");
+    };
+    const int groupA = (modeWord >> 5) & 3;
+    const bool aIn = (modeWord & (1 << 4)) != 0;
+    const char* separator = "";
+    if (groupA != 0) {
+        text.append("A ").append(groupA >= 2 ? "both" : aIn ? "strobed-in" : "strobed-out").append(": ");
+        if (groupA >= 2 || !aIn) {
+            text.append((status & outputEmptyA) != 0 ? "OBF high (empty), " : "OBF low (full), ");
+            flag(groupA >= 2 ? "INTE1" : "INTE", inteAOut);
+            text.append(", ");
+        }
+        if (groupA >= 2 || aIn) {
+            flag("IBF", inputFullA);
+            text.append(", ");
+            flag(groupA >= 2 ? "INTE2" : "INTE", inteAIn);
+            text.append(", ");
+        }
+        flag("INTR", intrA);
+        separator = "; ";
+    }
+    if ((modeWord & (1 << 2)) != 0) {
+        const bool bIn = (modeWord & (1 << 1)) != 0;
+        text.append(separator).append("B ").append(bIn ? "strobed-in: " : "strobed-out: ");
+        if (bIn) {
+            flag("IBF", bufferFullB);
+        } else {
+            text.append((status & bufferFullB) != 0 ? "OBF high (empty)" : "OBF low (full)");
+        }
+        text.append(", ");
+        flag("INTE", inteB);
+        text.append(", ");
+        flag("INTR", intrB);
+    }
 }
 
 void appendValue(TextLine& text, Reading reading, std::uint32_t value)
@@ -317,9 +360,18 @@ std::uint32_t Actions::dioInput(ShellSession& session, const Command& command)
     return session.digital_.isInputClear(command.line) ? 0 : 1;
 }
 
+// PpiPorts selects mode 0 only: a strobed mode's word goes out as it is,
+// and the ports are reached by the same accesses PpiPorts makes.
 std::uint32_t Actions::ppiMode(ShellSession& session, const Command& command)
 {
-    session.ppi_.keep(PpiPorts(command.portIn[0], command.portIn[1], command.portIn[2]));
+    using ppiHandshake::PortUse;
+    session.ppiWord_ = ppiHandshake::modeWord(static_cast<PortUse>(command.portUse[0]),
+                                              static_cast<PortUse>(command.portUse[1]), command.portIn[2]);
+    if (ppiHandshake::isStrobedModeWord(session.ppiWord_)) {
+        writePortByte(ports::ppiControl, session.ppiWord_);
+    } else {
+        session.ppi_.keep(PpiPorts(command.portIn[0], command.portIn[1], command.portIn[2]));
+    }
     for (int i = 0; i < 3; ++i) {
         session.ppiIn_[i] = command.portIn[i];
     }
@@ -328,12 +380,22 @@ std::uint32_t Actions::ppiMode(ShellSession& session, const Command& command)
 
 std::uint32_t Actions::ppiRead(ShellSession& session, const Command& command)
 {
+    if (ppiHandshake::isStrobedModeWord(session.ppiWord_)) {
+        if (command.port == PpiPorts::portC) {
+            return ppiHandshake::readStatus();
+        }
+        return static_cast<std::uint32_t>(readPortByte(static_cast<std::uint16_t>(ports::ppiBase + command.port)));
+    }
     return static_cast<std::uint32_t>(session.ppi_.get().read(command.port));
 }
 
 std::uint32_t Actions::ppiWrite(ShellSession& session, const Command& command)
 {
-    session.ppi_.get().write(command.port, static_cast<std::uint8_t>(command.value));
+    if (ppiHandshake::isStrobedModeWord(session.ppiWord_)) {
+        writePortByte(static_cast<std::uint16_t>(ports::ppiBase + command.port), static_cast<std::uint8_t>(command.value));
+    } else {
+        session.ppi_.get().write(command.port, static_cast<std::uint8_t>(command.value));
+    }
     if (session.ppiIn_[command.port]) {
         session.printCommandNote(command, "the port is an input: the write only loads its output latch");
     }
@@ -342,6 +404,10 @@ std::uint32_t Actions::ppiWrite(ShellSession& session, const Command& command)
 
 std::uint32_t Actions::ppiBit(ShellSession& session, const Command& command, bool high)
 {
+    if (ppiHandshake::isStrobedModeWord(session.ppiWord_)) {
+        writePortByte(ports::ppiControl, bitSetResetWord(command.line, high));
+        return 0;
+    }
     session.ppi_.get().writePortCLine(command.line, high);
     if (session.ppiIn_[PpiPorts::portC]) {
         session.printCommandNote(command, "port C is an input: the bit only loads its output latch");
@@ -467,6 +533,10 @@ void ShellSession::printReading(const Command& command, std::uint32_t value, boo
     if (command.verb == Verb::ctrStatus) {
         text.append("  ");
         appendStatusWords(text, static_cast<std::uint8_t>(value));
+    }
+    if (command.verb == Verb::ppiRead && command.port == PpiPorts::portC && ppiHandshake::isStrobedModeWord(ppiWord_)) {
+        text.append("  ");
+        appendHandshakeWords(text, ppiWord_, static_cast<std::uint8_t>(value));
     }
     if (options_.verbose) {
         if (command.verb == Verb::ctrRead || command.verb == Verb::ctrLatch) {

@@ -128,6 +128,7 @@ private:
     DigitalPort digital_;
     DriverSlot<PpiPorts> ppi_;
     bool ppiIn_[3] = {};
+    std::uint8_t ppiWord_ = 0;  // the mode word of the last ppi mode
     DriverSlot<CounterChannel> counters_[3];
 };
 

@@ -22,13 +22,14 @@ mcopy -i "$partition" "$work/my proc" ::procedures/
 mmd -i "$partition" ::procedures/sub
 printf 'print never offered\n' >"$work/inside"
 mcopy -i "$partition" "$work/inside" ::procedures/sub/
-mmd -i "$partition" ::data ::arguments
+mmd -i "$partition" ::data
 printf 'print hello from the data folder\ndio write 0x33\ndio outputs == 0x33\n' >"$work/bench check"
 mcopy -i "$partition" "$work/bench check" ::data/
 printf '"/data/bench check"\n--verbose\n' >"$work/board-shell.data"
 mcopy -i "$partition" "$work/board-shell.data" ::arguments/
-check "the files are on the partition" "from-the-stick|my proc|sub" \
-    "$(mdir -b -i "$partition" ::procedures | grep -o -e from-the-stick -e 'my proc' -e 'sub$' | paste -sd '|')"
+check "the files are on the partition, arguments/ made with it" "from-the-stick|my proc|sub|board-shell.data" \
+    "$(mdir -b -i "$partition" ::procedures ::arguments | grep -o -e from-the-stick -e 'my proc' -e sub -e board-shell.data |
+        paste -sd '|')"
 
 # boot_and_choose KEYS [RUN-QEMU OPTIONS]: the stick booted and its menu
 # walked on the PC keyboard by run-qemu.sh's key script KEYS, to the end of
@@ -110,8 +111,8 @@ EOF
 boot_and_choose "$work/sim.keys" --dio-out "$work/dio"
 lines=$(tr -d '\r' <"$work/serial")
 check "on the simulated board: the script's line, its check shown (--verbose), its summary, the exit status" \
-    "hello from the data folder|bench check:3 dio outputs -> 0x33 00110011 == 0x33 ok|/data/bench check: 1 checks, all passed|board-shell: exit status 0" \
-    "$(grep -a -e '^hello from the data folder$' -e 'dio outputs' -e '^/data/bench check:' -e '^board-shell: exit status' \
+    "/data/bench check:1 print|hello from the data folder|/data/bench check:2 dio write 0x33|/data/bench check:3 dio outputs -> 0x33 00110011 == 0x33 ok|/data/bench check: 1 check, all passed|board-shell: exit status 0" \
+    "$(grep -a -e '^hello from the data folder$' -e '^/data/bench check' -e '^board-shell: exit status' \
         -e 'the board at' <<<"$lines" | tr -s ' ' | paste -sd '|')"
 check "on the simulated board: nothing written to the real one's digital register" 0 "$(size "$work/dio")"
 finish

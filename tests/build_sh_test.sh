@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/lib.sh"
 
 mkdir "$work/src"
-tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./.cache -cf - . | tar -C "$work/src" -xf -
+tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git --exclude=./.cache -cf - . | tar -C "$work/src" -xf -
 (cd "$work/src" && ./build.sh -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON) \
     >"$work/out" 2>"$work/err" </dev/null
 status=$?

@@ -35,7 +35,7 @@ check "no test configured, nor benchmark" "no|no" \
 
 "$build/platform/linux/frequency-meter" --wire out0:pa0 -- 100 10 >"$work/meter" 2>&1
 check "frequency-meter built runs: exit status" 0 $?
-check "... and measures" "100 rising edges in 10 ms: 10000 Hz" "$(cat "$work/meter")"
+check "... and measures" "100 rising edges in 10 ms: 10000 Hz" "$(tr -d '\r' <"$work/meter")"
 
 if [ "$failures" -ne 0 ]; then
     echo "build.sh: $failures of $checks checks failed"

@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 # runs (a python3 shim, as pyenv puts first, would miss python3-junitparser
 # and takes half a CPU second to start).
 export PATH=/usr/bin:/bin:$PATH
-scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/test-packages.txt)
+scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/image-packages.txt scripts/test-packages.txt)
 # The fuzzers' runtime for the clang installed, whichever Debian this is.
 scripts/ensure-packages.sh "libclang-rt-$(clang -dumpversion | cut -d . -f 1)-dev"
 # GCC's own libstdc++ tests, for the g++ that builds the bare PC's images.
@@ -51,7 +51,7 @@ echo "built build/ (programs, bootable images, tests, benchmarks)"
 # time; the main build is g++'s.
 stage "configuring build-asan/" build-asan/configure.log \
     cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DECHO_SANITIZE=address,undefined -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF -DECHO_CCACHE=ON "$quiet"
+    -DECHO_SANITIZE=address,undefined -DECHO_TESTS=ON -DECHO_BENCH=OFF -DECHO_BAREMETAL=OFF -DECHO_CCACHE=ON "$quiet"
 stage "building build-asan/" build-asan/build.log cmake --build build-asan -j"$jobs"
 stage "the tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-asan/ctest.log \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE qemu

@@ -26,6 +26,9 @@ usage: scripts/run-qemu.sh [options]
                         --until (default 120), counted only while the machine
                         could run: time the host keeps QEMU waiting for a
                         processor is left out, so a busy host stretches it
+  --max-seconds N       fail once the whole run has taken N seconds of
+                        wall-clock time, the time the host held QEMU
+                        included (default: no such limit)
   --seconds N           run time before the machine is stopped, when no --until
                         is given, after the last key step (default 2, or with
                         --window 0: until the window is closed)
@@ -35,7 +38,8 @@ usage: scripts/run-qemu.sh [options]
                         same however busy the host is
   --window              show the screen in a QEMU window
   --uefi                boot through UEFI firmware (OVMF, 64-bit PC) instead of
-                        the BIOS; needs the ISO
+                        the BIOS; needs an image GRUB boots: NAME.iso or
+                        bench.img (not an .elf)
   --no-display          no display adapter (-vga none)
   --memory MIB          the PC's memory in MiB, 8 to 3072 (default 32, with
                         --uefi 256)
@@ -56,7 +60,9 @@ usage: scripts/run-qemu.sh [options]
                         (# begins a comment); keys typed before the program
                         or menu waits for them are lost, so wait first; a
                         menu counting down takes its default if they come
-                        after it (GRUB's 5 s)
+                        after it (GRUB's 5 s). Keys are typed one a poll, a
+                        tenth of a second apart or more: GRUB's editor loses
+                        keys that come faster
   --send-key KEY        type KEY once --keys-when's event has come
                         (repeatable): a one-step --keys
   --keys-when EVENT     when the --send-key keys are typed
@@ -70,6 +76,10 @@ usage: scripts/run-qemu.sh [options]
                         --seconds then counts only while gdb lets the machine
                         run, and gdb may end QEMU before
   --qemu-arg ARG        one more argument for QEMU (repeatable), e.g. -enable-kvm
+
+A program's console is the screen when there is a display (under --uefi the
+framebuffer, which no event reads), COM1 with --no-display: a wait that runs
+out says when the text awaited is on the other one.
 
 EVENT is one of:
   serial:TEXT           COM1 has sent TEXT (needs --serial FILE)
@@ -108,6 +118,7 @@ files=()
 keys_when=
 until=
 timeout=120
+max_seconds=
 icount=false
 screen_dump=
 screenshot=
@@ -123,7 +134,7 @@ while [ $# -gt 0 ]; do
     --icount) icount=true; shift; continue ;;
     -h | --help) usage; exit 0 ;;
     --image | --port-a | --seconds | --serial | --port-b | --control | --port-a-writes | --screen-dump | --screenshot | --gdb | \
-        --qemu-arg | --memory | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys | --keys-when | --until | --timeout | --file)
+        --qemu-arg | --memory | --append | --dio-in | --dio-out | --serial-in | --send-key | --keys | --keys-when | --until | --timeout | --max-seconds | --file)
         [ $# -ge 2 ] || fail "$1 needs a value (see --help)" ;;
     *) fail "unknown option '$1' (see --help)" ;;
     esac
@@ -150,6 +161,7 @@ while [ $# -gt 0 ]; do
     --file) files+=("$2") ;;
     --until) until=$2 ;;
     --timeout) timeout=$2 ;;
+    --max-seconds) max_seconds=$2 ;;
     esac
     shift 2
 done
@@ -211,6 +223,10 @@ recording_file() {  # recording_file NAME: the file that recording goes to
 [ -z "$until" ] || until=$(check_event --until "$until") || exit 2
 value=$(number "$timeout" 1 1000000000) || fail "--timeout '$timeout': give a whole number of seconds, 1 or more"
 timeout=$value
+if [ -n "$max_seconds" ]; then
+    max_seconds=$(number "$max_seconds" 1 1000000000) ||
+        fail "--max-seconds '$max_seconds': give a whole number of seconds, 1 or more"
+fi
 # The key steps, in order: "key KEY" or "wait EVENT".
 steps=()
 if [ ${#keys[@]} -gt 0 ]; then
@@ -268,7 +284,8 @@ fi
 qemu_binary=qemu-system-i386
 memory=32
 if $uefi; then
-    [[ $image == *.iso || $image == *.img ]] || fail "--uefi boots the ISO through GRUB: give --image ...echo-test.iso"
+    [[ $image == *.iso || $image == *.img ]] ||
+        fail "--uefi boots through GRUB: give --image ...echo-test.iso or ...bench.img"
     firmware=/usr/share/ovmf/OVMF.fd
     [ -f "$firmware" ] || fail "no UEFI firmware $firmware: install the Debian package ovmf"
     qemu_binary=qemu-system-x86_64
@@ -443,10 +460,15 @@ ended_by_itself() {
 
 # Events are asked of the monitor each tenth of a second and read from its
 # answer in the next: the registers (for halt), a copy of the text screen.
+# A wait for COM1 with a display watches the text screen too, to say so
+# should the text come there instead (under --uefi the framebuffer has no
+# text to read).
+declare -A on_screen=()
 ask_about() {  # ask_about EVENT
     case $1 in
     halt) echo "info registers" >&3 ;;
     screen:*) echo "pmemsave 0xb8000 4000 \"$work/screen.poll\"" >&3 ;;
+    serial:*) ! $display || $uefi || echo "pmemsave 0xb8000 4000 \"$work/screen.poll\"" >&3 ;;
     esac
 }
 # The text screen's characters, rows run on.
@@ -478,7 +500,12 @@ screen_poll() {
 came() {  # came EVENT [SINCE]: true once it has come (on COM1: after its byte SINCE)
     local LC_ALL=C
     case $1 in
-    serial:*) com1_sent "${1#serial:}" "${2:-0}" ;;
+    serial:*)
+        com1_sent "${1#serial:}" "${2:-0}" && return
+        if $display && ! $uefi && screen_poll && [[ $screen == *"${1#serial:}"* ]]; then
+            on_screen[$1]=1
+        fi
+        return 1 ;;
     screen:*) screen_poll && [[ $screen == *"${1#screen:}"* ]] ;;
     halt)
         # Halted with interrupts off (the IF flag, bit 9, clear): for good.
@@ -496,16 +523,52 @@ came() {  # came EVENT [SINCE]: true once it has come (on COM1: after its byte S
 what_came() {  # what_came EVENT
     case $1 in
     serial:*) echo "COM1 sent $(stat -c %s "$serial") bytes, ending: $(tail -c 300 "$serial" | tr -d '\r' | tail -n 3 | cat -v | paste -sd '|')" ;;
-    screen:*) echo "the screen shows: $(screen_text | tr -s ' ' | cut -c 1-300)" ;;
+    screen:*) echo "the screen shows: $(screen_text | tr -d '\0' | tr -s ' ' | cut -c 1-300)" ;;
     halt) echo "the last state seen: $monitor_state" ;;
     file:*) echo "no file ${1#file:}" ;;
     *) echo "the recording holds $(stat -c %s "$(recording_file "${1%%:*}")") bytes" ;;
     esac
 }
+# Where the text awaited is instead, when it is on the other output than
+# the one watched: the program's console is the screen when there is a
+# display, COM1 without one.
+elsewhere() {  # elsewhere EVENT: a sentence, or nothing
+    local text
+    case $1 in
+    serial:*)
+        text=${1#serial:}
+        $display || return 0
+        if $uefi; then
+            echo "; with a display the program writes to the screen (under --uefi the framebuffer, which no event reads), not to COM1: give --no-display to have it on COM1"
+            return
+        fi
+        if [ -n "${on_screen[$1]:-}" ]; then
+            echo "; '$text' came on the screen: with a display the program writes there, not to COM1 (wait for screen:$text, or give --no-display to have it on COM1)"
+        fi ;;
+    screen:*)
+        text=${1#screen:}
+        if ! $display; then
+            echo "; there is no display (--no-display): the program writes to COM1 (give --serial FILE and wait for serial:$text)"
+        elif $uefi; then
+            echo "; under --uefi the program paints the framebuffer, and screen: reads the text screen only: give --no-display and wait for serial:$text"
+        fi ;;
+    esac
+}
 waited_in_vain() {  # waited_in_vain WHAT EVENT
     local held=$(((now - wait_began - waited) / 10)) more=
     [ "$held" -eq 0 ] || more="; besides, the host kept QEMU waiting for $held s"
-    fail "waited $timeout s for $1 '$2'; came instead: $(what_came "$2")$more"
+    fail "waited $timeout s for $1 '$2'; came instead: $(what_came "$2")$more$(elsewhere "$2")"
+}
+# --max-seconds: the whole run's wall-clock time, whatever held QEMU.
+over_the_cap() {  # over_the_cap: fails when the run has taken --max-seconds
+    [ -n "$max_seconds" ] || return 0
+    [ $((now - run_began)) -ge $((max_seconds * 10)) ] || return 0
+    local awaited=$until
+    [ "$step" -ge ${#steps[@]} ] || awaited=${steps[step]#* }
+    if [ -n "$awaited" ]; then
+        fail "ran $max_seconds s of wall-clock time (--max-seconds) waiting for '$awaited'; came instead: $(what_came "$awaited")$(elsewhere "$awaited")"
+    fi
+    fail "ran $max_seconds s of wall-clock time (--max-seconds)"
 }
 
 # Without --until: under gdb only the time the machine runs counts, not
@@ -562,6 +625,7 @@ count_held
 held_ns=0
 clock
 started=$now
+run_began=$now
 ran=0  # tenths of a second the machine ran
 step=0 step_began=-1 step_since=0  # the key step under way, when it began, COM1's size then
 begin_wait
@@ -573,8 +637,10 @@ while :; do
     count_held
     before=$now
     clock
-    # The key steps: the keys up to the next wait go at once (QEMU types
-    # them in order, each held a moment); a wait holds the rest back.
+    over_the_cap
+    # The key steps: one key a poll (GRUB's editor loses keys typed
+    # faster); a wait holds the rest back.
+    typed=false
     while [ "$step" -lt ${#steps[@]} ]; do
         if [ "$step_began" -lt 0 ]; then
             step_began=$now
@@ -584,6 +650,8 @@ while :; do
         fi
         event=${steps[step]#* }
         if [[ ${steps[step]} == key* ]]; then
+            $typed && break
+            typed=true
             echo "sendkey $event" >&3
         elif came "$event" "$step_since"; then
             :

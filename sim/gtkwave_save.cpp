@@ -54,7 +54,8 @@ constexpr Group groups[] = {
 
 }  // namespace
 
-bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath, std::uint64_t endNs, std::uint64_t usedLines)
+bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath, std::uint64_t endNs, std::uint64_t usedLines,
+                      std::uint64_t wiredLines)
 {
     bool ok = std::fprintf(file, "[dumpfile] \"%s\"\n[timestart] 0\n[size] %d %d\n[signals_width] %d\n"
                                  "[sst_expanded] 0\n",
@@ -62,6 +63,15 @@ bool writeGtkwaveSave(std::FILE* file, const std::string& vcdPath, std::uint64_t
     // The zoom, then the marker's time: none.
     if (ok && endNs != 0) {
         ok = std::fprintf(file, "*%f -1\n", zoomFor(endNs)) > 0;
+    }
+    if (ok && (wiredLines & ((std::uint64_t{1} << boardLines::count) - 1)) != 0) {
+        ok = std::fprintf(file, "%s\n-wired\n%s\n", groupBegin, binaryWire) > 0;
+        for (int bit = 0; ok && bit < boardLines::count; ++bit) {
+            if ((wiredLines >> bit) & 1) {
+                ok = std::fprintf(file, "board.%s\n", boardLines::names[bit]) > 0;
+            }
+        }
+        ok = ok && std::fprintf(file, "%s\n-wired\n", groupEnd) > 0;
     }
     const auto used = [usedLines](const Group& group) {
         return ((usedLines >> group.firstBit) & ((std::uint64_t{1} << group.wires) - 1)) != 0;

@@ -55,6 +55,29 @@ check "meter: another channel's clock changes nothing" "100 rising edges in 10 m
 "$meter" -- 100 10 >"$work/out"
 check "meter without the wire sees nothing" "0 rising edges in 10 ms: 0 Hz" "$(tr -d '\r' <"$work/out")"
 
+# The save file beside a wired run's waveform: the wired lines first, in a
+# group of their own, open, then the groups as they always come (those the
+# run changed open, the others closed). Each run: its wires, the groups
+# and their lines.
+groups() {  # groups SAVE: "open NAME LINE,LINE..." per group, | between
+    awk '/^@800200$/ { state = "open" } /^@c00200$/ { state = "closed" }
+         state && /^-/ { name = substr($0, 2); lines = ""; next }
+         state && /^board\./ { lines = lines (lines ? "," : "") substr($0, 7) }
+         /^@(1000200|1401200)$/ { printf "%s%s %s %s", sep, state, name, lines; sep = "|"; state = "" }' "$1"
+}
+while IFS='|' read -r wires expected; do
+    rm -f "$work/wired.vcd" "$work/wired.vcd.gtkw"
+    # shellcheck disable=SC2086
+    "$meter" $wires --vcd "$work/wired.vcd" -- 100 2 >"$work/out" 2>&1
+    check "save file, $wires: exit status" 0 $?
+    check "save file, $wires: the groups, the wired lines first" "$expected" \
+        "$(groups "$work/wired.vcd.gtkw" | cut -d '|' -f 1-3)"
+done <<'EOF'
+--wire out0:pa0|open wired pa0,out0|open port A pa7,pa6,pa5,pa4,pa3,pa2,pa1,pa0|open port B pb7,pb6,pb5,pb4,pb3,pb2,pb1,pb0
+--wire out0:pa0 --wire out0:clk1|open wired pa0,out0|open port A pa7,pa6,pa5,pa4,pa3,pa2,pa1,pa0|open port B pb7,pb6,pb5,pb4,pb3,pb2,pb1,pb0
+--port-a 0x00|open port B pb7,pb6,pb5,pb4,pb3,pb2,pb1,pb0|open port C pc7,pc6,pc5,pc4,pc3,pc2,pc1,pc0|open counter OUT out2,out1,out0
+EOF
+
 # pb0:gate0: the program holds channel 0's count with port B line 0 and
 # lets it go again (a GATE rise reloads in mode 2).
 cat >"$work/gated" <<'SCRIPT'

@@ -27,6 +27,7 @@ source "$root/tests/lib.sh"
 # (a "*" searches tests/), TAB, WORDS ("; " between several).
 covered=$(cat <<'EOF'
 $ ./test.sh           # installs what is missing, builds, runs every test	test.sh	cmake --build build; ctest --test-dir build
+$ ./build.sh          # installs what is missing, builds every program and image into build/	tests/build_sh_test.sh	./build.sh -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON; platform/linux/{echo-test,dio-walk,board-shell,frequency-meter}
 $ sudo build/platform/linux/echo-test --board direct	tests/kernel/direct_ports_test.sh	/echo-test --board direct
 $ sudo setcap cap_sys_rawio+ep build/platform/linux/echo-test    # or once, and run it without sudo	tests/kernel/direct_ports_test.sh	--keep-rawio "${direct[@]}"
 $ sudo build/platform/linux/echo-test --board direct --base 0x280	tests/kernel/direct_ports_test.sh	"${direct[@]}" --base 0x280

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The bench's one image, booted as a USB stick: a procedure copied onto its
-# BENCH partition with mcopy, no rebuild, shows on GRUB's menu; chosen on
-# the PC keyboard by run-qemu.sh's key script once the menu is there, it
-# runs from the stick. Then the same procedure chosen in the submenu of
+# The bench's one image, booted as a USB stick: procedures copied onto its
+# BENCH partition with mcopy, no rebuild, show on GRUB's menu, one named
+# with a space, a folder beside them neither offered nor in the way; chosen
+# on the PC keyboard by run-qemu.sh's key script once the menu is there, a
+# procedure runs from the stick. An argument file in /arguments/ gives an
+# entry running board-shell with its words: a script in another folder. Then the same procedure chosen in the submenu of
 # other board bases, at 0x280, whose titles name the base, reaches the
 # board there and nothing at 0x300, and says the base first.
 # usage: bench_image_test.sh bios|uefi
@@ -15,7 +17,19 @@ cp "$IMAGE_DIR/bench.img" "$work/bench.img"
 printf 'print hello from the stick\ndio write 0x5A\n' >"$work/from-the-stick"
 partition=$(bash "$(dirname "$0")/../../platform/baremetal/image/files-partition.sh" "$work/bench.img")
 mcopy -i "$partition" "$work/from-the-stick" ::procedures/
-check "the file is on the partition" yes "$(mdir -b -i "$partition" ::procedures | grep -q from-the-stick && echo yes || echo no)"
+printf 'print hello from my proc\ndio write 0x5A\n' >"$work/my proc"
+mcopy -i "$partition" "$work/my proc" ::procedures/
+mmd -i "$partition" ::procedures/sub
+printf 'print never offered\n' >"$work/inside"
+mcopy -i "$partition" "$work/inside" ::procedures/sub/
+mmd -i "$partition" ::data
+printf 'print hello from the data folder\ndio write 0x33\ndio outputs == 0x33\n' >"$work/bench check"
+mcopy -i "$partition" "$work/bench check" ::data/
+printf '"/data/bench check"\n--verbose\n' >"$work/board-shell.data"
+mcopy -i "$partition" "$work/board-shell.data" ::arguments/
+check "the files are on the partition, arguments/ made with it" "from-the-stick|my proc|sub|board-shell.data" \
+    "$(mdir -b -i "$partition" ::procedures ::arguments | grep -o -e from-the-stick -e 'my proc' -e sub -e board-shell.data |
+        paste -sd '|')"
 
 # boot_and_choose KEYS [RUN-QEMU OPTIONS]: the stick booted and its menu
 # walked on the PC keyboard by run-qemu.sh's key script KEYS, to the end of
@@ -31,30 +45,34 @@ boot_and_choose() {
 }
 
 # Entries: echo-test, dio-walk, board-shell at the prompt, then one per
-# procedure in the partition's order, the copied one last: the seventh.
+# procedure in the partition's order, the copied ones last: "my proc" the
+# eighth; then the argument file's.
 # The menu counts down its 5 s once it is drawn: the keys go then.
 cat >"$work/main.keys" <<'EOF'
 wait-for serial:executed automatically
-keys down down down down down down
+keys down down down down down down down
 keys ret
 EOF
 boot_and_choose "$work/main.keys" --dio-out "$work/dio"
 lines=$(tr -d '\r' <"$work/serial")
-check "the menu offers the copied procedure" yes \
-    "$(grep -aq 'board-shell /procedures/from-the-stick' <<<"$lines" && echo yes || echo no)"
+for title in 'board-shell /procedures/from-the-stick' 'board-shell /procedures/my proc' \
+    'board-shell with /arguments/board-shell.data'; do
+    check "the menu offers '$title'" yes "$(grep -aqF "$title" <<<"$lines" && echo yes || echo no)"
+done
+check "the menu offers nothing for the folder in procedures/" 0 "$(grep -ac 'procedures/sub' <<<"$lines")"
 check "the default (echo-test) did not start" 0 "$(grep -ac '^START:$' <<<"$lines")"
 check "at the default base: the procedure's line and the exit status, no line naming a base" \
-    "hello from the stick|board-shell: exit status 0" \
-    "$(grep -a -e '^hello from the stick$' -e '^board-shell: exit status' -e 'the board at' <<<"$lines" | paste -sd '|')"
+    "hello from my proc|board-shell: exit status 0" \
+    "$(grep -a -e '^hello from my proc$' -e '^board-shell: exit status' -e 'the board at' <<<"$lines" | paste -sd '|')"
 check "its write on the digital register" 5a "$(od -An -v -tx1 "$work/dio" | tr -d ' \n')"
 
-# The submenu of bases follows the copied procedure; 0x280 is its fourth
+# The submenu of bases follows the argument file's entry; 0x280 is its fourth
 # (0x200, 0x240, 0x260, 0x280), and in it the entries as above, each title
 # naming the base. A recording of what reaches 0x280, the digital register
 # of a board there.
 cat >"$work/at-280.keys" <<'EOF'
 wait-for serial:executed automatically
-keys down down down down down down down
+keys down down down down down down down down down
 keys ret
 wait-for serial:Board at 0x200
 keys down down down
@@ -79,19 +97,22 @@ check "at 0x280: nothing on the digital register at 0x300" 0 "$(size "$work/dio"
 
 # The submenu of the simulated board follows that of the bases; in it the
 # entries as above, each run with board=sim on the board linked into the
-# program: the procedure's line, and nothing on the real board's register.
+# program: the argument file's entry, board-shell running the script in
+# /data its first word names, with --verbose, its second; nothing on the
+# real board's register.
 cat >"$work/sim.keys" <<'EOF'
 wait-for serial:executed automatically
-keys down down down down down down down down
+keys down down down down down down down down down down
 keys ret
-wait-for serial:board-shell /procedures/from-the-stick on the simulated board
-keys down down down down down down
+wait-for serial:board-shell with /arguments/board-shell.data on the simulated board
+keys down down down down down down down down
 keys ret
 EOF
 boot_and_choose "$work/sim.keys" --dio-out "$work/dio"
 lines=$(tr -d '\r' <"$work/serial")
-check "on the simulated board: the procedure's line and the exit status" \
-    "hello from the stick|board-shell: exit status 0" \
-    "$(grep -a -e '^hello from the stick$' -e '^board-shell: exit status' -e 'the board at' <<<"$lines" | paste -sd '|')"
+check "on the simulated board: the script's line, its check shown (--verbose), its summary, the exit status" \
+    "/data/bench check:1 print|hello from the data folder|/data/bench check:2 dio write 0x33|/data/bench check:3 dio outputs -> 0x33 00110011 == 0x33 ok|/data/bench check: 1 check, all passed|board-shell: exit status 0" \
+    "$(grep -a -e '^hello from the data folder$' -e '^/data/bench check' -e '^board-shell: exit status' \
+        -e 'the board at' <<<"$lines" | tr -s ' ' | paste -sd '|')"
 check "on the simulated board: nothing written to the real one's digital register" 0 "$(size "$work/dio")"
 finish

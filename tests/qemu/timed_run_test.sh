@@ -160,6 +160,25 @@ timed-out)
     check "exit status" 1 $?
     check "one line, naming the event" "run-qemu.sh: waited 2 s for --until 'serial:NEVER'" \
         "$(cut -d ';' -f 1 "$work/run.out" | paste -sd '|')"
+    check "... and no other output named" 0 "$(grep -c 'is on the\|no display' "$work/run.out")"
+    # Text awaited on the output the program does not write to: the line
+    # says where it is; and a run cut short by --max-seconds. Each run: its
+    # options, the line's first part (up to a ";"), its last part (what it
+    # adds after what came, where given).
+    # board-shell prints a line that stays on the screen, then halts.
+    printf 'print greetings\n' >"$work/p"
+    while IFS='|' read -r options first last; do
+        # shellcheck disable=SC2086
+        run_qemu --serial "$work/serial" $options
+        check "$options: exit status" 1 $?
+        check "$options: one line" 1 "$(wc -l <"$work/run.out")"
+        check "$options: its first part" "$first" "$(cut -d ';' -f 1 "$work/run.out")"
+        [ -z "$last" ] || check "$options: its last part" "$last" "$(sed 's/.*; //' "$work/run.out")"
+    done <<EOF
+--image $IMAGE_DIR/board-shell.elf --append /p --file $work/p:/p --until serial:greetings --timeout 10|run-qemu.sh: waited 10 s for --until 'serial:greetings'|'greetings' came on the screen: with a display the program writes there, not to COM1 (wait for screen:greetings, or give --no-display to have it on COM1)
+--image $elf --no-display --until screen:START: --timeout 10|run-qemu.sh: waited 10 s for --until 'screen:START:'|there is no display (--no-display): the program writes to COM1 (give --serial FILE and wait for serial:START:)
+--image $elf --no-display --until serial:NEVER --timeout 100 --max-seconds 3|run-qemu.sh: ran 3 s of wall-clock time (--max-seconds) waiting for 'serial:NEVER'|
+EOF
     ;;
 held)
     # A host that keeps QEMU waiting for a processor: QEMU at a low
@@ -192,7 +211,8 @@ bad-options)
         "--serial" "--bogus" "--image $work/none.elf" "--until port-b:x" "--until port-b:5" "--until bogus" \
         "--until serial:x" "--timeout 0" "--timeout 99999999999999999999" "--send-key a" "--keys-when dio:1" \
         "--keys $work/none.keys" "--keys $work/bad-step.keys" "--keys $work/no-serial.keys" "--keys $work/bad-key.keys" \
-        "--keys $work/empty.keys" "--keys-when serial:x" "--memory 4" "--memory 4096" "--memory lots"; do
+        "--keys $work/empty.keys" "--keys-when serial:x" "--memory 4" "--memory 4096" "--memory lots" \
+        "--max-seconds 0" "--max-seconds x" "--uefi"; do
         # shellcheck disable=SC2086
         "$RUN_QEMU" --image "$elf" $args >"$work/out" 2>"$work/err"
         check "exit status for $args" 2 $?

@@ -56,7 +56,8 @@ void say(const char* text)
 }
 
 // GRUB's "multiboot /boot/NAME.elf ARGS..." gives "/boot/NAME.elf ARGS...":
-// argv[0] is the image's path. Words are split on spaces, without quoting.
+// argv[0] is the image's path. Words are split on spaces, a word holding a
+// space in the double quotes GRUB puts around it.
 // Returns -1 after saying on the console that the line is too long.
 int splitCommandLine(const MultibootInfo* info)
 {
@@ -65,32 +66,97 @@ int splitCommandLine(const MultibootInfo* info)
         return 1;
     }
     const auto* line = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(info->commandLine));
-    std::uint32_t length = 0;
-    for (; line[length] != '\0'; ++length) {
+    for (std::uint32_t length = 0; line[length] != '\0'; ++length) {
         if (length == longestCommandLine) {
             say(benchProgram.name);
             say(": the boot line is longer than 4095 characters; the program does not start\r\n");
             return -1;
         }
-        commandLine[length] = line[length];
     }
-    commandLine[length] = '\0';
+    // Each word unquoted is no longer than it was, and the space after it
+    // holds its NUL: the words fit where the line would.
     int count = 0;
-    for (char* at = commandLine; *at != '\0';) {
-        if (*at == ' ') {
-            *at++ = '\0';
-            continue;
-        }
-        arguments[count++] = at;
-        while (*at != '\0' && *at != ' ') {
-            ++at;
-        }
+    char* word = commandLine;
+    std::uint32_t length = 0;
+    for (const char* at = line; (at = loaderWord(at, word, longestCommandLine + 1, length)) != nullptr;) {
+        arguments[count++] = word;
+        word += length + 1;
     }
     if (count == 0) {
         arguments[count++] = const_cast<char*>(benchProgram.name);
     }
     arguments[count] = nullptr;
     return count;
+}
+
+// The first word "arguments=PATH" stands for the words of that file on the
+// boot medium, split and quoted as the boot line is: GRUB's menu offers a
+// file of /arguments/ that way. The file's words may be host words too.
+// Returns -1 after saying why the program does not start.
+char fileWords[longestCommandLine + 1];
+char fileText[longestCommandLine + 1];
+char* spliced[mostWords + 1];
+int takeArgumentFile(int argc)
+{
+    constexpr char prefix[] = "arguments=";
+    constexpr int prefixLength = sizeof prefix - 1;
+    int at = 1;
+    for (; at < argc; ++at) {
+        int same = 0;
+        while (same < prefixLength && arguments[at][same] == prefix[same]) {
+            ++same;
+        }
+        if (same == prefixLength) {
+            break;
+        }
+    }
+    if (at == argc) {
+        return argc;
+    }
+    const char* path = arguments[at] + prefixLength;
+    BootEntry file;
+    if (findBootEntry(workingFolder(), path, file) != 0 || file.folder) {
+        say(benchProgram.name);
+        say(": no file ");
+        say(path);
+        say(" on the boot medium for arguments=; the program does not start\r\n");
+        return -1;
+    }
+    const std::uint32_t size = bootEntrySize(file);
+    if (size > longestCommandLine) {
+        say(benchProgram.name);
+        say(": ");
+        say(path);
+        say(" is longer than 4095 bytes; the program does not start\r\n");
+        return -1;
+    }
+    fileText[readBootEntry(file, 0, fileText, size)] = '\0';
+    // The file's words take the place of the word that named it.
+    int total = 0;
+    for (int i = 0; i < at; ++i) {
+        spliced[total++] = arguments[i];
+    }
+    char* word = fileWords;
+    std::uint32_t length = 0;
+    for (const char* next = fileText; (next = loaderWord(next, word, longestCommandLine + 1, length)) != nullptr;) {
+        if (total + argc - at > static_cast<int>(mostWords)) {
+            say(benchProgram.name);
+            say(": too many words with those of ");
+            say(path);
+            say("; the program does not start\r\n");
+            return -1;
+        }
+        spliced[total++] = word;
+        word += length + 1;
+    }
+    for (int i = at + 1; i < argc; ++i) {
+        spliced[total++] = arguments[i];
+    }
+    for (int i = 0; i < total; ++i) {
+        arguments[i] = spliced[i];
+    }
+    arguments[total] = nullptr;
+    return total;
 }
 
 std::uintptr_t memoryTop(const MultibootInfo* info)
@@ -163,7 +229,11 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
     // Copied before anything else runs: the loader's information lies in
     // memory the program does not own.
     takeLoaderVideo(loaderInfo);
+    takeBootFiles(loaderInfo);
     int argc = splitCommandLine(loaderInfo);
+    if (argc >= 0) {
+        argc = takeArgumentFile(argc);
+    }
     if (argc >= 0) {
         argc = takeBaseOption(argc, arguments);
     }
@@ -171,7 +241,14 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
         haltForever();
     }
     sayBoardBase();
-    takeBootFiles(loaderInfo);
+    if (bootFilesLeftOut() > 0) {
+        char count[12];
+        *std::to_chars(count, count + sizeof count - 1, bootFilesLeftOut()).ptr = '\0';
+        writeConsoleText(benchProgram.name);
+        writeConsoleText(": ");
+        writeConsoleText(count);
+        writeConsoleText(" files of the boot medium left out: 256 at most, 16 KiB of names\n");
+    }
     const auto imageEnd = reinterpret_cast<std::uintptr_t>(_end);
     takeMemory(bootFilesEnd() > imageEnd ? bootFilesEnd() : imageEnd, memoryTop(loaderInfo));
     setUpProcessor();

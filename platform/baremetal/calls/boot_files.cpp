@@ -19,7 +19,7 @@ struct [[gnu::packed]] Module {
     std::uint32_t reserved;
 };
 
-constexpr int maxFiles = 64;
+constexpr int maxFiles = 256;
 // Every name, end to end: the loader's copies may be overwritten.
 constexpr int namesSize = 16 * 1024;
 
@@ -35,38 +35,39 @@ char names[namesSize];
 int namesUsed = 0;
 std::uintptr_t filesEnd = 0;
 BootEntry working;
+int filesLeftOut = 0;
 
 // Inode numbers: files from 1, folders after them, named by their first file.
 constexpr std::uint64_t folderInodes = maxFiles + 1;
 constexpr std::uint64_t rootInode = 2 * maxFiles + 1;
 
-// The module's name: the last word of its command line, kept whole, with a
-// leading slash. Copied byte by byte, since this runs before the C library
-// is set up. False when the names are full.
+// The module's name: the last word of its command line, unquoted as GRUB
+// quotes it, with a leading slash. Copied byte by byte, since this runs
+// before the C library is set up. False when the names are full.
 bool takeName(const char* line, BootFile& file)
 {
-    const char* word = line;
-    for (const char* at = line; *at != '\0'; ++at) {
-        if (*at == ' ' && at[1] != ' ' && at[1] != '\0') {
-            word = at + 1;
-        }
-    }
-    int length = 0;
-    while (word[length] != '\0' && word[length] != ' ') {
-        ++length;
-    }
-    const int slash = *word == '/' ? 0 : 1;
-    if (namesUsed + slash + length + 1 > namesSize) {
+    if (namesSize - namesUsed < 2) {
         return false;
     }
     char* path = names + namesUsed;
-    path[0] = '/';
-    for (int i = 0; i < length; ++i) {
-        path[slash + i] = word[i];
+    const std::uint32_t room = static_cast<std::uint32_t>(namesSize - namesUsed - 1);
+    std::uint32_t length = 0;
+    path[1] = '\0';
+    for (const char* at = line; (at = loaderWord(at, path + 1, room, length)) != nullptr;) {
     }
-    path[slash + length] = '\0';
+    if (length >= room) {
+        return false;
+    }
+    path[0] = '/';
+    int slash = 1;
+    if (path[1] == '/') {
+        for (std::uint32_t i = 0; i <= length; ++i) {
+            path[i] = path[i + 1];
+        }
+        slash = 0;
+    }
     file.path = path;
-    file.length = slash + length;
+    file.length = slash + static_cast<int>(length);
     namesUsed += file.length + 1;
     return true;
 }
@@ -139,7 +140,11 @@ void takeBootFiles(const MultibootInfo* info)
         return;
     }
     const auto* modules = reinterpret_cast<const Module*>(static_cast<std::uintptr_t>(info->moduleAddress));
-    for (std::uint32_t i = 0; i < info->moduleCount && fileCount < maxFiles; ++i) {
+    for (std::uint32_t i = 0; i < info->moduleCount; ++i) {
+        if (fileCount == maxFiles) {
+            filesLeftOut = static_cast<int>(info->moduleCount - i);
+            break;
+        }
         const Module module = modules[i];
         BootFile& file = files[fileCount];
         file.bytes = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(module.start));
@@ -148,6 +153,7 @@ void takeBootFiles(const MultibootInfo* info)
                           ? reinterpret_cast<const char*>(static_cast<std::uintptr_t>(module.commandLine))
                           : "",
                       file)) {
+            ++filesLeftOut;
             continue;
         }
         ++fileCount;
@@ -156,6 +162,39 @@ void takeBootFiles(const MultibootInfo* info)
         }
     }
     working = {fileCount > 0 ? 0 : -1, 0, true};
+}
+
+int bootFilesLeftOut()
+{
+    return filesLeftOut;
+}
+
+const char* loaderWord(const char* at, char* word, std::uint32_t room, std::uint32_t& length)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (space(*at)) {
+        ++at;
+    }
+    if (*at == '\0') {
+        return nullptr;
+    }
+    length = 0;
+    bool quoted = false;
+    for (; *at != '\0' && (quoted || !space(*at)); ++at) {
+        if (*at == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (*at == '\\' && at[1] != '\0') {
+            ++at;
+        }
+        if (length + 1 < room) {
+            word[length] = *at;
+        }
+        ++length;
+    }
+    word[length + 1 < room ? length : room - 1] = '\0';
+    return at;
 }
 
 std::uintptr_t bootFilesEnd()

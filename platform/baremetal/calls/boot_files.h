@@ -9,13 +9,22 @@
 // The files on the boot medium, as a read-only tree: each is a module the
 // loader loaded, known by the last word of its command line ("module
 // /procedures/x" under GRUB; QEMU's -initrd "FILE /procedures/x"), the
-// whole word however long. The folders are those the names imply; the
+// whole word however long; at most 256 files. The folders are those the names imply; the
 // root always is one. Paths are looked up as Linux does: // and /./ are one
 // slash, .. goes up, a trailing slash wants a folder, relative paths start
 // at the working folder.
 
 // Notes the loader's modules before anything can overwrite the list.
 void takeBootFiles(const MultibootInfo* info);
+// How many of the loader's modules were left out: past 256, or their
+// names past the room kept for names.
+int bootFilesLeftOut();
+// One word of a command line as GRUB writes it (a word holding a space in
+// double quotes, a backslash before \\, ' and "), from at, words split at
+// spaces, tabs and line ends: copied unquoted and NUL-ended into word, room
+// bytes at most, its whole length in length (room or more: cut short).
+// Where the next word may begin, or nullptr when no word is left.
+const char* loaderWord(const char* at, char* word, std::uint32_t room, std::uint32_t& length);
 // The first address above every file: where free memory may begin.
 std::uintptr_t bootFilesEnd();
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The bench's one image: GRUB (BIOS and UEFI) with every program and a menu,
 # and a FAT partition labelled BENCH holding the folders the programs put
-# there (each by its own name), where anyone can add files from any
-# computer. grub-mkrescue's chatter is shown only when it fails.
+# there (each by its own name) and an empty arguments/, where anyone can
+# add files from any computer. grub-mkrescue's chatter is shown only when it fails.
 # usage: make-bench-image.sh GRUB_MKRESCUE GRUB_CFG IMAGE folders=DIR|DIR... ELF...
 set -euo pipefail
 mkrescue=$1 cfg=$2 image=$3 folders=${4#folders=}
@@ -18,6 +18,8 @@ cp "$cfg" "$stage/root/boot/grub/grub.cfg"
 # 8 MiB of FAT: 16384 sectors, room for many procedures.
 truncate -s 8M "$stage/files.img"
 mformat -i "$stage/files.img" -T 16384 -h 16 -s 32 -v BENCH ::
+# Where argument files go (bench-menu.cfg.in), there to be found.
+mmd -i "$stage/files.img" ::arguments
 IFS='|' read -r -a folders <<<"$folders"
 for folder in "${folders[@]}"; do
     mmd -i "$stage/files.img" "::$(basename "$folder")"

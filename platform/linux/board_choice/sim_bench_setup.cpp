@@ -9,10 +9,12 @@
 #include <string>
 
 #include "platform/bench_program.h"
+#include "platform/bench_setup/breadboard_wiring.h"
 #include "platform/bench_setup/host_options.h"
 #include "platform/bench_setup/sim_board_arming.h"
 #include "platform/linux/output_files/waveform_file.h"
 #include "platform/linux/run_end/run_end.h"
+#include "sim/board_lines.h"
 #include "sim/gtkwave_save.h"
 #include "sim/sim_board.h"
 #include "sim/vcd_writer.h"
@@ -20,10 +22,31 @@
 
 namespace {
 
+// The lines at either end of a wire the options gave (a counter's CLK is
+// no line of the waveform): the save file shows them first.
+std::uint64_t wiredLines = 0;
+
+bool writeSave(std::FILE* file, const std::string& dumpPath, std::uint64_t endNs, std::uint64_t usedLines)
+{
+    return writeGtkwaveSave(file, dumpPath, endNs, usedLines, wiredLines);
+}
+
+void noteWiredLines(const HostOptions& options)
+{
+    wiredLines = 0;
+    for (const GivenWire& given : givenWires(options)) {
+        for (const int pin : {given.wire.from, given.wire.to}) {
+            if (pin >= 0 && pin < boardLines::count) {
+                wiredLines |= std::uint64_t{1} << pin;
+            }
+        }
+    }
+}
+
 struct Waveform {
     SimBoard* board = nullptr;
     std::string path;
-    WaveformFile file{"--vcd", writeGtkwaveSave};
+    WaveformFile file{"--vcd", writeSave};
     std::unique_ptr<VcdWriter> writer;
     std::uint64_t maxBytes = 0;
     bool failureSaid = false;
@@ -86,6 +109,7 @@ int armSimBench(const HostOptions& options, SimBoard& board)
         return refuse(refusal);
     }
     if (!options.vcdPath.empty()) {
+        noteWiredLines(options);
         return openWaveform(options.vcdPath, options.vcdMaxBytes.value_or(defaultVcdMaxBytes), board);
     }
     return 0;

@@ -8,8 +8,8 @@
 #include "platform/runtime.h"
 #include "text/number.h"
 
-// A bench program for the tests of the wired simulated board, and the
-// README's worked example: counter 0 divides its clock by COUNT as a square
+// A frequency meter for a board with OUT0 wired to PA0 (on the simulated
+// board, --wire out0:pa0), and test-bench.md's worked example: counter 0 divides its clock by COUNT as a square
 // wave (mode 3), and port A line 0, wired to its OUT, is read for GATE_MS
 // milliseconds; the rising edges seen give the frequency. With "cascade",
 // counter 1, its CLK wired to OUT0, counts OUT0's falling edges over the

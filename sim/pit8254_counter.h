@@ -31,6 +31,11 @@ public:
     bool gate() const { return gate_; }
     bool out() const { return out_; }
 
+    // For a view of the chip: the mode (0-5) and the counting element as
+    // it stands, brought up to date by advance() first.
+    int mode() const { return mode_; }
+    std::uint16_t countingElement() const { return element_; }
+
 private:
     void commitCount(std::uint16_t count);
     void load();

@@ -54,6 +54,7 @@ void Ppi8255::setMode(std::uint8_t word)
         stopOnUnmodelled("simulated 8255: mode word 0x%02X selects a handshake mode (1 or 2), which is not simulated",
                          word);
     }
+    modeWord_ = word;
     inputMask_[portA] = (word & portAIn) ? 0xFF : 0x00;
     inputMask_[portB] = (word & portBIn) ? 0xFF : 0x00;
     inputMask_[portC] = static_cast<std::uint8_t>(((word & portCUpperIn) ? 0xF0 : 0x00) | ((word & portCLowerIn) ? 0x0F : 0x00));

@@ -21,6 +21,9 @@ public:
     // Bits set where the port's pins are inputs.
     std::uint8_t inputMask(int port) const { return inputMask_[port]; }
 
+    // The last mode word written; 0x9B, every port an input, after reset.
+    std::uint8_t modeWord() const { return modeWord_; }
+
     // What the pins carry: the output latch where the port drives them, the
     // outside world's lines where it does not.
     std::uint8_t pins(int port) const;
@@ -34,4 +37,5 @@ private:
     std::uint8_t inputMask_[3] = {0xFF, 0xFF, 0xFF};
     std::uint8_t latch_[3] = {0, 0, 0};
     std::uint8_t inputLines_[3] = {0xFF, 0xFF, 0xFF};
+    std::uint8_t modeWord_ = 0x9B;
 };

@@ -27,10 +27,10 @@ std::string newPanelToken();
 // What the request brings that the guard looks at. origin and cookie are
 // empty when the request has none; token is the query's "token".
 struct PanelRequest {
-    std::string_view host;
-    std::string_view origin;
-    std::string_view token;
-    std::string_view cookie;
+    std::string_view host = {};
+    std::string_view origin = {};
+    std::string_view token = {};
+    std::string_view cookie = {};
     bool setsInputs = false;  // a switch: the Origin must be there and ours
 };
 

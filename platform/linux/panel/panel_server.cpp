@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <csignal>
@@ -141,6 +142,13 @@ void setUp(httplib::Server& http)
 {
     http.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
     http.set_payload_max_length(maxBody);
+    // The library's default adds SO_REUSEPORT, under which a second program
+    // could listen on the same port and take the panel's pages: a port in
+    // use must be refused.
+    http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Nothing of the page may be framed by another site's (clickjacking the
     // switches), nor fetch anything from elsewhere.
     http.set_default_headers({{"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"},

@@ -137,12 +137,18 @@ bool startPanel(const PanelSetup& wanted)
         hostBus().setBusBytes(&busBytes);
     }
     running = true;
+    setup.port = static_cast<std::uint16_t>(serving.guard.port);
     std::string url = "http://" + serving.guard.address + ":" + std::to_string(serving.guard.port) + "/";
     if (!serving.guard.token.empty()) {
         url += "?token=" + serving.guard.token;
     }
     std::fprintf(stderr, "%s: panel: %s\n", setup.programName, url.c_str());
     return true;
+}
+
+std::uint16_t panelPort()
+{
+    return setup.port;
 }
 
 void servicePanel()

@@ -26,6 +26,9 @@ inline constexpr std::int64_t panelViewsPerSecond = 30;
 // it cannot listen.
 bool startPanel(const PanelSetup& setup);
 
+// The port listened on, once started: the one picked for port 0.
+std::uint16_t panelPort();
+
 // On the program's thread: the lines sampled, the switches flipped since
 // applied, and a view published when one is due and a page watches.
 void servicePanel();

@@ -173,6 +173,10 @@ void setUp(httplib::Server& http)
 std::string startPanelServer(PanelServing& wanted)
 {
     serving = wanted;
+    {
+        const std::lock_guard lock(serving.exchange->mutex);
+        serving.exchange->stopping = false;
+    }
     server = std::make_unique<httplib::Server>();
     setUp(*server);
     errno = 0;

@@ -172,8 +172,9 @@ function showReal(view) {
 function showWiring(view) {
   const text = view.wiring.length ? view.wiring : ['none'];
   const list = $('wiring');
-  if (list.dataset.text === text.join('\n')) return;
-  list.dataset.text = text.join('\n');
+  const key = text.join('\n') + view.setByPanel;
+  if (list.dataset.text === key) return;
+  list.dataset.text = key;
   list.replaceChildren(...text.map((line) => {
     const item = document.createElement('li');
     item.textContent = line;

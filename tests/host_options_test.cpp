@@ -101,8 +101,6 @@ TEST(HostOptions, PanelAddressAndPort)
         EXPECT_EQ(p.options.panelPort, c.port) << c.value;
     }
     EXPECT_FALSE(parse({}).options.panelPort);
-    // The real board is shown too.
-    EXPECT_EQ(parse({"--board", "direct", "--panel", "0"}).error, "");
     for (const std::string bad : {"65536", "-1", "", ":80", "127.0.0.1:", "127.0.0.1:http", "80:"}) {
         EXPECT_EQ(parse({"--panel", bad}).error.rfind("--panel: '" + bad + "' is not [ADDRESS:]PORT", 0), 0u)
             << bad << " gave: " << parse({"--panel", bad}).error;
@@ -278,6 +276,7 @@ TEST(HostOptions, DirectBoardRefusesEverySimulatedOnlyOption)
         {"trace-time", {}, false},
         {"console", {"raw"}, false},
         {"screen-dump", {"s.bin"}, false},
+        {"panel", {"0"}, false},
         {"help", {}, false},
     };
     for (const HostOption& option : hostOptionTable()) {

@@ -198,6 +198,24 @@ def guard_checks():
     check("--panel with the live screen on a terminal: exit 2, one line",
           refused.returncode == 2 and err.count("\n") == 1 and "live screen" in err, f"{refused.returncode} {err!r}")
 
+    # With the console left to auto on a terminal, the page has the screen:
+    # the terminal is not drawn on, so the URL line stays in sight.
+    controller, terminal = pty.openpty()
+    quiet = subprocess.run([ECHO_TEST, "--panel", "0", "--passes", "100000"], stdin=subprocess.DEVNULL,
+                           stdout=terminal, stderr=subprocess.PIPE, env=dict(os.environ, TERM="xterm"),
+                           timeout=TIMEOUT)
+    os.close(terminal)
+    drawn = b""
+    try:
+        while chunk := os.read(controller, 4096):
+            drawn += chunk
+    except OSError:
+        pass
+    os.close(controller)
+    check("--panel on a terminal: the URL said, the terminal left alone",
+          quiet.returncode == 0 and b"panel: http://127.0.0.1:" in quiet.stderr and drawn == b"",
+          f"{quiet.returncode} {quiet.stderr!r} {drawn[:60]!r}")
+
     # Off loopback: the token, as the URL gives it or as the page's cookie.
     run = Run([ECHO_TEST, "--panel", "0.0.0.0:0", "--console", "none"])
     check("off loopback: the URL carries a token", re.fullmatch(r"[0-9a-f]{32}", run.token or "") is not None,

@@ -68,6 +68,16 @@ std::uint64_t nowNs()
     return setup.board != nullptr ? setup.board->nowNs() : monotonicNs() - startNs;
 }
 
+// Only a change is kept: the waveform's stretch reaches back over the
+// last changes, however long the lines stood still.
+void sampleLines()
+{
+    const std::uint64_t lines = setup.board != nullptr ? setup.board->lines() : busBytesLines(busBytes);
+    if (view.sampleCount == 0 || lines != view.wave[(view.sampleStart + view.sampleCount - 1) % BoardView::samples].lines) {
+        view.addSample(nowNs(), lines);
+    }
+}
+
 void publish()
 {
     std::memcpy(view.cells_, setup.cells, sizeof view.cells_);
@@ -156,7 +166,7 @@ void servicePanel()
     if (!running) {
         return;
     }
-    view.addSample(nowNs(), setup.board != nullptr ? setup.board->lines() : busBytesLines(busBytes));
+    sampleLines();
     if (setup.board != nullptr && exchange.switchesWaiting.load(std::memory_order_acquire)) {
         applySwitches();
     }
@@ -172,7 +182,7 @@ void stopPanel()
     }
     running = false;
     hostBus().setBusBytes(nullptr);
-    view.addSample(nowNs(), setup.board != nullptr ? setup.board->lines() : busBytesLines(busBytes));
+    sampleLines();
     publish();
     stopPanelServer();
 }

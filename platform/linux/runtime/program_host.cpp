@@ -60,6 +60,7 @@ struct Run {
     bool terminal = false;         // standard output is a terminal
     bool liveScreen = false;       // the console drawn live on it
     bool onScreen = false;         // the console draws into the screen's cells
+    bool cellsOnPage = false;      // ... for the panel's page only, not the terminal
     OutputFile trace;
     OutputFile screenDump;
     SimBoard board;
@@ -234,6 +235,7 @@ std::optional<int> refusePanel(Run& run)
     if (options.console == ConsoleChoice::automatic && !benchProgram.terminalLines) {
         run.liveScreen = false;
         run.onScreen = true;
+        run.cellsOnPage = true;
     }
     return std::nullopt;
 }
@@ -396,7 +398,7 @@ std::optional<int> arm(Run& run)
     LiveTerminalSetup& live = run.live;
     live.programName = name;
     live.cells = hostScreenCells();
-    if (run.terminal && run.onScreen) {
+    if (run.terminal && run.onScreen && !run.cellsOnPage) {
         live.display = &run.display;
     }
     // A program's lines are typed on the keyboard: they are no port A's.

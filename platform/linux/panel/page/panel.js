@@ -213,11 +213,11 @@ function drawWave(view) {
   g.fillStyle = '#111317';
   g.fillRect(0, 0, canvas.width, canvas.height);
   const samples = view.wave;
-  if (samples.length < 2) return;
+  if (samples.length < 1) return;
   const first = samples[0][0];
-  const end = samples[samples.length - 1][0];
+  const end = Math.max(samples[samples.length - 1][0], view.timeNs);
   const span = Math.max(end - first, 1);
-  set($('wave-span'), 'textContent', `the last ${formatNs(span)} of board time, sampled every look`);
+  set($('wave-span'), 'textContent', `the last ${formatNs(span)} of board time, its last ${samples.length} changes as the panel saw them`);
   const x = (t) => left + (t - first) / span * (canvas.width - left - 4);
   g.font = `${rowHeight - 2}px monospace`;
   names.forEach((name, line) => {

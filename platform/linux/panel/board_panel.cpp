@@ -1,5 +1,6 @@
 #include "platform/linux/panel/board_panel.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -73,7 +74,8 @@ std::uint64_t nowNs()
 void sampleLines()
 {
     const std::uint64_t lines = setup.board != nullptr ? setup.board->lines() : busBytesLines(busBytes);
-    if (view.sampleCount == 0 || lines != view.wave[(view.sampleStart + view.sampleCount - 1) % BoardView::samples].lines) {
+    const int newest = (view.sampleStart + view.sampleCount - 1) % BoardView::samples;
+    if (view.sampleCount == 0 || lines != view.wave[newest].lines) {
         view.addSample(nowNs(), lines);
     }
 }

@@ -250,7 +250,8 @@ function show(view) {
   }
   set($('board'), 'textContent', `${view.board} board at ${hex(view.base, 3)}`);
   set($('time'), 'textContent', (view.board === 'simulated' ? 'board time ' : 'run time ') + formatNs(view.timeNs));
-  set($('passes'), 'textContent', `${view.passes} passes`);
+  // Only the programs whose passes begin with the mode word count them.
+  set($('passes'), 'textContent', view.passes ? `${view.passes} passes` : '');
   set($('screen'), 'textContent', view.screen.join('\n'));
   if (view.board === 'simulated') showSimulated(view); else showReal(view);
   showWiring(view);

@@ -142,6 +142,10 @@ void setUp(httplib::Server& http)
 {
     http.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
     http.set_payload_max_length(maxBody);
+    // The server stops once its threads are done: an idle page's connection
+    // or one that stopped reading holds the run's end up this long at most.
+    http.set_keep_alive_timeout(1);
+    http.set_write_timeout(2);
     // The library's default adds SO_REUSEPORT, under which a second program
     // could listen on the same port and take the panel's pages: a port in
     // use must be refused.

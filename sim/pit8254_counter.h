@@ -32,6 +32,11 @@ public:
     bool gate() const { return gate_; }
     bool out() const { return out_; }
 
+    // For a view of the chip: the mode (0-5) and the counting element as
+    // it stands, brought up to date by advance() first.
+    int mode() const { return mode_; }
+    std::uint16_t countingElement() const { return element_; }
+
 private:
     std::uint32_t value(std::uint16_t count) const;
     std::uint32_t span(std::uint16_t count) const;

@@ -88,6 +88,7 @@ bool Ppi8255::outputSide(int port) const
 
 void Ppi8255::setMode(std::uint8_t word)
 {
+    modeWord_ = word;
     // A mode set clears every output latch, whatever the port's direction.
     // Mode 0 is the echo pass's every pass: kept as short as the chip's
     // plainest mode.

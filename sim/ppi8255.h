@@ -51,6 +51,9 @@ public:
     // Bits set where the port's pins are inputs.
     std::uint8_t inputMask(int port) const { return inputMask_[port]; }
 
+    // The last mode word written; 0x9B, every port an input, after reset.
+    std::uint8_t modeWord() const { return modeWord_; }
+
     // What the pins carry: what the chip drives where it drives them, the
     // outside world's lines where it does not.
     std::uint8_t pins(int port) const
@@ -95,4 +98,5 @@ private:
     bool inteA1_ = false;  // output side of port A, set through PC6
     bool inteA2_ = false;  // input side of port A, through PC4
     bool inteB_ = false;   // through PC2
+    std::uint8_t modeWord_ = 0x9B;
 };

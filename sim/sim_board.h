@@ -40,6 +40,8 @@ public:
     const Ppi8255& ppi() const { return ppi_; }
     DigitalRegister& digitalRegister() { return digitalRegister_; }
     const DigitalRegister& digitalRegister() const { return digitalRegister_; }
+    // Brought up to date only by an access or lines(): look after one.
+    const Pit8254& counterTimer() const { return counterTimer_; }
 
     // From the next access on, the lines follow the source; nullptr leaves
     // them as they stand. A copy of the board shares its sources.

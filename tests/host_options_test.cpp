@@ -79,6 +79,34 @@ TEST(HostOptions, GoodValues)
     EXPECT_FALSE(parse({}).options.counterClockHz);
 }
 
+// --panel [ADDRESS:]PORT; the address is the panel's to check.
+TEST(HostOptions, PanelAddressAndPort)
+{
+    struct Case {
+        std::string value;
+        std::string address;
+        std::uint16_t port;
+    } const cases[] = {
+        {"0", "127.0.0.1", 0},
+        {"8080", "127.0.0.1", 8080},
+        {"65535", "127.0.0.1", 65535},
+        {"0.0.0.0:9000", "0.0.0.0", 9000},
+        {"192.168.1.7:0", "192.168.1.7", 0},
+        {"localhost:80", "localhost", 80},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions p = parse({"--panel", c.value});
+        ASSERT_EQ(p.error, "") << c.value;
+        EXPECT_EQ(p.options.panelAddress, c.address) << c.value;
+        EXPECT_EQ(p.options.panelPort, c.port) << c.value;
+    }
+    EXPECT_FALSE(parse({}).options.panelPort);
+    for (const std::string bad : {"65536", "-1", "", ":80", "127.0.0.1:", "127.0.0.1:http", "80:"}) {
+        EXPECT_EQ(parse({"--panel", bad}).error.rfind("--panel: '" + bad + "' is not [ADDRESS:]PORT", 0), 0u)
+            << bad << " gave: " << parse({"--panel", bad}).error;
+    }
+}
+
 TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
 {
     struct Case {
@@ -248,6 +276,7 @@ TEST(HostOptions, DirectBoardRefusesEverySimulatedOnlyOption)
         {"trace-time", {}, false},
         {"console", {"raw"}, false},
         {"screen-dump", {"s.bin"}, false},
+        {"panel", {"0"}, false},
         {"help", {}, false},
     };
     for (const HostOption& option : hostOptionTable()) {

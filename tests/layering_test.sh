@@ -42,9 +42,11 @@ platform/linux/output_files system  platform/ platform/linux/run_end/ text/
 platform/linux/live_view    system  console/ text/ platform/linux/host_clock/
 platform/linux/board_choice system  board/ sim/ text/ platform/ platform/linux/run_end/ platform/linux/output_files/
                                     platform/bench_setup/ platform/linux/live_view/ platform/linux/host_clock/
+platform/linux/panel        system  board/ sim/ text/ platform/bench_setup/ platform/linux/board_choice/
+                                    platform/linux/live_view/ platform/linux/host_clock/
 platform/linux/runtime      system  board/ console/ sim/ text/ platform/ platform/linux/run_end/ platform/bench_setup/
                                     platform/linux/output_files/ platform/linux/board_choice/
-                                    platform/linux/live_view/ platform/linux/host_clock/
+                                    platform/linux/live_view/ platform/linux/host_clock/ platform/linux/panel/
 tests          system    *
 bench          system    *
 fuzz           system    *

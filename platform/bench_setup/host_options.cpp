@@ -186,6 +186,23 @@ std::string setConsole(HostOptions& options, Values values)
     return notA(values[0], "auto, screen, raw or none");
 }
 
+// [ADDRESS:]PORT; the address is checked when the panel listens on it.
+std::string setPanel(HostOptions& options, Values values)
+{
+    const std::string_view value = values[0];
+    const std::size_t colon = value.rfind(':');
+    std::uint16_t port = 0;
+    if (!parseNumberIn(value.substr(colon == std::string_view::npos ? 0 : colon + 1), 0, 65535, port)
+        || colon == 0) {
+        return notA(value, "[ADDRESS:]PORT, a port of 0 to 65535 (0: a free one) after an optional address");
+    }
+    if (colon != std::string_view::npos) {
+        options.panelAddress = value.substr(0, colon);
+    }
+    options.panelPort = port;
+    return "";
+}
+
 std::string hex(std::uint32_t value)
 {
     char text[16];
@@ -316,6 +333,10 @@ std::vector<HostOption> makeTable()
         {"screen-dump", "FILE", 1, false, false, false,
          "at exit, write the 80x25 cells (4000 bytes); needs the console on the screen",
          [](HostOptions& options, Values values) { return setPath(options.screenDumpPath, values[0]); }},
+        {"panel", "[ADDRESS:]PORT", 1, false, false, false,
+         "serve the board live to a browser at http://ADDRESS:PORT/ (ADDRESS default 127.0.0.1, PORT 0 picks a "
+         "free one); on the simulated board its switches drive the inputs",
+         setPanel},
         {"help", "", 0, false, false, false, "show this text (-h too)",
          [](HostOptions& options, Values) -> std::string {
              options.help = true;

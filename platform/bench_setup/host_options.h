@@ -53,6 +53,9 @@ struct HostOptions {
     ConsoleChoice console = ConsoleChoice::automatic;
     std::string screenDumpPath;
     bool help = false;
+    // --panel: the board in a browser page, served here while the run goes.
+    std::string panelAddress = "127.0.0.1";
+    std::optional<std::uint16_t> panelPort;  // 0 picks a free one; none: no panel
 
     // --base: where the board's jumpers put it; every driver reaches it there.
     std::uint16_t base = boardBase::standard;

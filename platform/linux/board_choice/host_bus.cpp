@@ -1,5 +1,6 @@
 #include "platform/linux/board_choice/host_bus.h"
 
+#include "board/ports.h"
 #include "board/ppi_ports.h"
 #include "platform/board_offset.h"
 #include "platform/linux/host_clock/host_clock.h"
@@ -72,6 +73,11 @@ void HostBus::write(std::uint16_t address, std::int32_t value)
     if (trace_ != nullptr) {
         traced('W', onBus(address), byte, timeNs);
     }
+    if (busBytes_ != nullptr && address >= ports::boardFirst && address <= ports::boardLast) {
+        const int index = address - ports::boardFirst;
+        busBytes_->written[index] = byte;
+        busBytes_->writtenSeen |= static_cast<std::uint16_t>(1u << index);
+    }
 }
 
 std::int32_t HostBus::read(std::uint16_t address)
@@ -81,6 +87,11 @@ std::int32_t HostBus::read(std::uint16_t address)
     const std::uint8_t byte = board_ != nullptr ? board_->read(address) : inByte(onBus(address));
     if (trace_ != nullptr) {
         traced('R', onBus(address), byte, timeNs);
+    }
+    if (busBytes_ != nullptr && address >= ports::boardFirst && address <= ports::boardLast) {
+        const int index = address - ports::boardFirst;
+        busBytes_->read[index] = byte;
+        busBytes_->readSeen |= static_cast<std::uint16_t>(1u << index);
     }
     return byte;
 }

@@ -7,6 +7,16 @@
 class SimBoard;
 class TraceWriter;
 
+// The last byte read from and written to each of the board's registers, as
+// the panel shows the real board, whose lines it cannot see.
+struct BusBytes {
+    static constexpr int registers = 12;
+    std::uint8_t read[registers] = {};
+    std::uint8_t written[registers] = {};
+    std::uint16_t readSeen = 0;     // a bit a register
+    std::uint16_t writtenSeen = 0;
+};
+
 // Where the Linux host's port operations go: the simulated board or the real
 // ports, with an optional trace, a pass limit and a periodic service call
 // for the terminal display.
@@ -51,6 +61,16 @@ public:
     // port B and the screen as a whole pass left them.
     static constexpr std::int32_t serviceInterval = 1024;
     void setService(void (*service)()) { service_ = service; }
+    // The service called now, from a wait that makes no port access.
+    void serviceNow()
+    {
+        if (service_ != nullptr) {
+            service_();
+        }
+    }
+
+    // Every access noted in bytes (nullptr: none), from the program's thread.
+    void setBusBytes(BusBytes* bytes) { busBytes_ = bytes; }
 
     void write(std::uint16_t address, std::int32_t value);
     std::int32_t read(std::uint16_t address);
@@ -69,6 +89,7 @@ private:
     std::uint64_t timeLimitNs_ = UINT64_MAX;
     void (*firstUse_)() = nullptr;
     void (*service_)() = nullptr;
+    BusBytes* busBytes_ = nullptr;
     std::int32_t untilService_ = serviceInterval;
 };
 

@@ -42,7 +42,7 @@ void idleInSlices(std::uint64_t cycles)
         board->observeUntilNow();
         cycles -= step;
         endRunOnStopSignal();
-        serviceLiveTerminal();
+        hostBus().serviceNow();
         const std::uint64_t spent = monotonicNs() - begun;
         if (spent < cheapNs && slice <= UINT64_MAX / 2) {
             slice *= 2;
@@ -68,7 +68,7 @@ void waitOnHost(std::uint64_t ns)
     for (std::uint64_t now = host.nowNs(); now < until; now = host.nowNs()) {
         host.sleepNs(until - now < sleepSliceNs ? until - now : sleepSliceNs);
         endRunOnStopSignal();
-        serviceLiveTerminal();
+        hostBus().serviceNow();
     }
 }
 

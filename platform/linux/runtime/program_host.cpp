@@ -33,6 +33,8 @@
 #include "platform/linux/output_files/file_clash.h"
 #include "platform/linux/output_files/output_file.h"
 #include "platform/linux/output_files/trace_writer.h"
+#include "platform/linux/panel/board_panel.h"
+#include "platform/linux/panel/panel_guard.h"
 #include "platform/linux/run_end/run_end.h"
 #include "platform/linux/runtime/c_standard_output.h"
 #include "platform/linux/runtime/linux_console_host.h"
@@ -59,6 +61,7 @@ struct Run {
     bool terminal = false;         // standard output is a terminal
     bool liveScreen = false;       // the console drawn live on it
     bool onScreen = false;         // the console draws into the screen's cells
+    bool cellsOnPage = false;      // ... for the panel's page only, not the terminal
     OutputFile trace;
     OutputFile screenDump;
     SimBoard board;
@@ -207,6 +210,7 @@ std::vector<RunFile> runFiles(const Run& run, const ProgramInputs& inputs)
 // A refused run leaves the files as they were.
 int abandonRun(Run& run, int status)
 {
+    stopPanel();
     abandonOutputFile(run.trace);
     abandonOutputFile(run.screenDump);
     abandonSimBench();
@@ -288,6 +292,38 @@ void startRunFiles()
     startSimBench();
 }
 
+// The panel's address must be one, and the live screen would cover the
+// line that gives its URL: with --panel the console goes to the page,
+// unless the program talks in lines on the terminal.
+std::optional<int> refusePanel(Run& run)
+{
+    const char* const name = benchProgram.name;
+    const HostOptions& options = run.options;
+    if (const std::string problem = addressProblem(options.panelAddress); !problem.empty()) {
+        std::fprintf(stderr, "%s: --panel: %s\n", name, problem.c_str());
+        return 2;
+    }
+    if (options.console == ConsoleChoice::screen && run.liveScreen) {
+        std::fprintf(stderr,
+                     "%s: --panel: the live screen would hide the panel's address on this terminal; leave out "
+                     "--console screen and the page shows the screen\n",
+                     name);
+        return 2;
+    }
+    if (options.console == ConsoleChoice::automatic && !benchProgram.terminalLines) {
+        run.liveScreen = false;
+        run.onScreen = true;
+        run.cellsOnPage = true;
+    }
+    return std::nullopt;
+}
+
+void serviceViews()
+{
+    serviceLiveTerminal();
+    servicePanel();
+}
+
 // Everything that can refuse the run from the command line alone, before
 // any file is emptied: the exit status when the run does not happen
 // (refused, or --help answered).
@@ -325,6 +361,11 @@ std::optional<int> refuse(int argc, char** argv, Run& run)
                      && (options.console != ConsoleChoice::automatic || terminalShowsScreen(name));
     run.onScreen = options.console == ConsoleChoice::screen
                    || (options.console == ConsoleChoice::automatic && run.liveScreen);
+    if (options.panelPort) {
+        if (const std::optional<int> status = refusePanel(run)) {
+            return status;
+        }
+    }
 
     if (!options.screenDumpPath.empty() && !run.onScreen) {
         std::fprintf(stderr,
@@ -359,7 +400,7 @@ void chooseConsole(const Run& run)
 {
     switch (run.options.console) {
     case ConsoleChoice::automatic:
-        setConsoleHostAnswers(run.liveScreen, !run.liveScreen);
+        setConsoleHostAnswers(run.onScreen, !run.onScreen);
         break;
     case ConsoleChoice::screen:
         setConsoleHostAnswers(true, false);
@@ -416,13 +457,26 @@ std::optional<int> arm(Run& run)
     }
     bus.setTraceTime(options.traceTime);
     chooseConsole(run);
+    if (options.panelPort) {
+        PanelSetup panel;
+        panel.programName = name;
+        panel.address = options.panelAddress;
+        panel.port = *options.panelPort;
+        panel.board = simulated ? &run.board : nullptr;
+        panel.cells = hostScreenCells();
+        panel.base = options.base;
+        panel.wiring = wiringInForce(options);
+        if (!startPanel(panel)) {
+            return abandonRun(run, 2);
+        }
+    }
 
     // Drawn live where someone watches; on the simulated board without
     // fixed lines, the keyboard drives port A.
     LiveTerminalSetup& live = run.live;
     live.programName = name;
     live.cells = hostScreenCells();
-    if (run.terminal && run.onScreen) {
+    if (run.terminal && run.onScreen && !run.cellsOnPage) {
         live.display = &run.display;
     }
     // A program's lines are typed on the keyboard: they are no port A's.
@@ -438,6 +492,9 @@ std::optional<int> arm(Run& run)
     catchStopSignals();
     if ((live.display != nullptr || live.keyboard) && !startLiveBoard(live, simulated ? &run.board : nullptr)) {
         return abandonRun(run, 1);
+    }
+    if (options.panelPort) {
+        bus.setService(serviceViews);
     }
     // A program that talks in lines has each line go out whole, so that a
     // stop signal tears none (a TAP harness reads them).
@@ -515,6 +572,7 @@ void runProgram(Run& run)
         }
     }
     stopLiveBoard();
+    stopPanel();
     // What is left to write goes out all the same; only another stop
     // signal cuts it short.
     run.caughtSignal = stopSignal;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/linux/board_choice/host_bus.h"
 #include "platform/linux/live_view/live_terminal.h"
 #include "platform/linux/run_end/run_end.h"
 #include "platform/linux/runtime/linux_console_host.h"
@@ -108,7 +109,7 @@ int readKey()
             if (const auto key = takeLiveTerminalKey()) {
                 return *key;
             }
-            serviceLiveTerminal();
+            hostBus().serviceNow();
             pollfd in{keysFd, POLLIN, 0};
             poll(&in, 1, waitSliceMs);
             continue;

@@ -3,7 +3,7 @@
 # board. Arguments go to echo-test (try --help).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt)
+scripts/ensure-packages.sh --to-run
 # A tree of its own: test.sh configures build/ with other options. Neither
 # the tests nor the benchmarks: running the program needs neither library.
 # Through ccache, which reuses what build/ or an earlier build-run/ compiled.

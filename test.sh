@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 # runs (a python3 shim, as pyenv puts first, would miss python3-junitparser
 # and takes half a CPU second to start).
 export PATH=/usr/bin:/bin:$PATH
-scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/test-packages.txt)
+scripts/ensure-packages.sh --to-test
 # The fuzzers' runtime for the clang installed, whichever Debian this is.
 scripts/ensure-packages.sh "libclang-rt-$(clang -dumpversion | cut -d . -f 1)-dev"
 # GCC's own libstdc++ tests, for the g++ that builds the bare PC's images.

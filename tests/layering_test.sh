@@ -94,7 +94,7 @@ allowed() {  # allowed FOLDER HEADER ALLOWANCES...: true if one allowance covers
 
 # Every C++ file of the tree, once, outside the build folders and the
 # hidden ones; each in its row (none: no row holds it).
-declare -A row_files=() row_count=() row_of_file=() top_folders=()
+declare -A row_count=() row_of_file=() top_folders=()
 while IFS= read -r file; do
     file=${file#./}
     [[ $file == */* ]] || continue
@@ -147,16 +147,19 @@ for folder in $(printf '%s\n' "${!top_folders[@]}" | sort); do
     [ -n "${row_named[$folder]:-}" ] || complain "$folder/ holds C++ files but has no row in the table"
 done
 
-# The build files read too: the product's (all but the top's, which puts
-# the parts together, and those of programs/, tests/, bench/ and fuzz/)
-# name no program, no program's files, no test and nothing tests or
-# benchmarks declare; a program says what it wants of the platform in its
-# add_bench_program. Comments are left out. One pass over them all.
+# The build files read too: the product's (all but those of programs/,
+# tests/, bench/ and fuzz/) name no program, no program's files, no test
+# and nothing tests or benchmarks declare; a program says what it wants of
+# the platform in its add_bench_program. sources.cmake, the sources listed
+# once for every build, is read whole; of the top CMakeLists.txt, which puts
+# the parts together (the tests, the benchmarks, the programs' folders),
+# what its own libraries are made of. Comments are left out. One pass over
+# them all.
 declared=$(grep -rhoE '(add_bench_program|bare_metal_image)\([A-Za-z0-9_-]+' tests bench programs --include=CMakeLists.txt |
     sed 's/.*(//' | sort -u)
 [ -n "$declared" ] || complain "no add_bench_program found in programs/, tests/ or bench/: the build files' check reads nothing"
 mapfile -t build_list < <(find board console text sim platform cmake -type f \( -name CMakeLists.txt -o -name '*.cmake' \
-    -o -name '*.cfg' -o -name '*.cfg.in' \) | sort)
+    -o -name '*.cfg' -o -name '*.cfg.in' \) | sort; echo sources.cmake; echo CMakeLists.txt)
 build_files=${#build_list[@]}
 if [ "$build_files" -gt 0 ]; then
     while IFS= read -r line; do
@@ -171,9 +174,15 @@ if [ "$build_files" -gt 0 ]; then
                 pattern[i] = "(^|[^A-Za-z0-9_-])(" names[i] "|" code "_code|" names[i] "_entry)([^A-Za-z0-9_-]|$)"
             }
         }
+        FNR == 1 { depth = 0 }
         {
             line = $0
             sub(/#.*/, "", line)
+            if (FILENAME == "CMakeLists.txt") {
+                if (depth == 0 && line !~ /^[[:space:]]*(add_library|target_[a-z_]+)[[:space:]]*[(]/)
+                    next
+                depth += gsub(/[(]/, "(", line) - gsub(/[)]/, ")", line)
+            }
             for (i = 1; i <= count; ++i)
                 if (line ~ pattern[i])
                     print FILENAME ":" FNR " names the program " names[i] "; it belongs in that program" "\047" "s add_bench_program"

@@ -305,11 +305,11 @@ TEST_F(ShellScriptTest, RepeatsAreCheckedWhole)
          "t.bsh:17: repeat: nested deeper than 16\n"},
         // Five of these wrapped the virtual clock, time running backwards.
         {"the waits of a run pass half the clock", "wait 4294967295s\nwait 4294967295s\nwait 4294967295s\n",
-         "t.bsh:3: wait 4294967295s: the waits add up to more than 292 years, past what the clock holds\n"},
+         "t.bsh:3: wait 4294967295s: the waits would add up to more than 292 years, past what the clock holds\n"},
         {"the waits of a repeat pass it", "repeat 3\nwait 4294967295s\nend\n",
-         "t.bsh:3: end: the waits add up to more than 292 years, past what the clock holds\n"},
+         "t.bsh:3: end: the waits would add up to more than 292 years, past what the clock holds\n"},
         {"nested repeats multiply", "repeat 1000000\nrepeat 1000000\nwait 10s\nend\nend\n",
-         "t.bsh:5: end: the waits add up to more than 292 years, past what the clock holds\n"},
+         "t.bsh:5: end: the waits would add up to more than 292 years, past what the clock holds\n"},
         {"a NUL in a line names its column", std::string("dio read\nin\0 0x300\n", 19),
          "t.bsh:2: column 3: control character \\x00 (a line holds printable text only)\n"},
     };

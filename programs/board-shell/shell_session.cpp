@@ -150,6 +150,14 @@ Outcome ShellSession::runLine(const char* line, std::size_t length, const Comman
     return outcome;
 }
 
+void appendRunTooLong(TextLine& text)
+{
+    // Julian years of 365.25 days.
+    constexpr std::uint64_t yearNs = 31'557'600'000'000'000;
+    text.append(": the waits would add up to more than ").appendDecimal(longestRunNs / yearNs);
+    text.append(" years, past what the clock holds");
+}
+
 Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
 {
     TextLine error;
@@ -160,7 +168,9 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
     }
     if (command.verb == Verb::wait && command.nanoseconds > longestRunNs - waitedNs_) {
         printPlace(err_, place);
-        err_ << command.words.text() << ": the waits would add up to more than 292 years, past what the clock holds\n";
+        TextLine why;
+        appendRunTooLong(why);
+        err_ << command.words.text() << why.text() << '\n';
         return Outcome::refused;
     }
     const Reading reading = command.reading();

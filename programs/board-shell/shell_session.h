@@ -52,6 +52,10 @@ struct Tally {
 // clock's 64-bit nanoseconds hold (about 292 years), the rest left for the
 // port accesses between them, so the clock never wraps.
 inline constexpr std::uint64_t longestRunNs = UINT64_MAX / 2;
+// After the words of a wait, or the end of a repeat, that would pass it:
+// ": the waits would add up to more than 292 years, past what the clock
+// holds".
+void appendRunTooLong(TextLine& text);
 
 // The shell's state between commands: the driver objects its commands made,
 // kept as the drivers expect to be used, the count of checks, and the

@@ -19,6 +19,7 @@ set(echoKeyLineStreamSources ${CMAKE_CURRENT_LIST_DIR}/platform/key_line_stream.
 # table, the wiring checked, the simulated board armed.
 set(echoBenchSetupSources
   ${CMAKE_CURRENT_LIST_DIR}/platform/bench_setup/host_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/platform/bench_setup/option_spelling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform/bench_setup/breadboard_wiring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform/bench_setup/sim_board_arming.cpp)
 # The simulated board (sim/CMakeLists.txt's sim library), which the bare

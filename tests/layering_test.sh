@@ -6,7 +6,8 @@
 # another's is a room apart: its files keep to its row, and a folder in a
 # row (its own included) covers none of it unless the row names it too.
 # A top folder holding C++ files that is not in the table fails too, so a
-# new folder gets its row. Every include that breaks this is named.
+# new folder gets its row. No parts include each other, however far round,
+# inside a folder or across. Every include that breaks this is named.
 # usage: tests/layering_test.sh [REPOSITORY_ROOT]
 set -euo pipefail
 set -f  # a "*" in the table is a word, not a glob
@@ -121,7 +122,10 @@ while read -r folder brackets allowances; do
     files=$((files + count))
 done <<<"$rows"
 
-# Every include of every file in a row, read in one pass.
+# Every include of every file in a row, read in one pass; each quoted one
+# is an edge between two parts (a .cpp and its .h are one part) for the
+# circles' check below.
+edges=
 while IFS= read -r line; do
     file=${line%%:*} rest=${line#*:} number=${rest%%:*} text=${rest#*:}
     folder=${row_of_file[$file]}
@@ -129,6 +133,7 @@ while IFS= read -r line; do
     # shellcheck disable=SC2206  # the allowances are words
     allowed_here=(${row_allowed[$folder]})
     if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+        [ "${file%.*}" = "${BASH_REMATCH[1]%.*}" ] || edges+="${file%.*} ${BASH_REMATCH[1]%.*}"$'\n'
         allowed "$folder" "${BASH_REMATCH[1]}" "${allowed_here[@]}" ||
             complain "$file:$number includes \"${BASH_REMATCH[1]}\"; $folder/ may include only: ${allowed_here[*]}"
     elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
@@ -139,6 +144,16 @@ while IFS= read -r line; do
         complain "$file:$number: an include this test cannot read: $text"
     fi
 done < <(printf '%s\n' "${!row_of_file[@]}" | sort | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
+
+# No circles, inside a folder as between folders: parts that include each
+# other, however far round, are one part in two files. tsort names each
+# circle it finds, one part a line.
+while IFS= read -r circle; do
+    complain "the includes go round in a circle: $circle"
+done < <(printf '%s' "$edges" | { tsort 2>&1 >/dev/null || true; } | awk '
+    /input contains a loop/ { if (circle != "") print circle " -> " first; circle = ""; next }
+    { sub(/^tsort: /, ""); if (circle == "") { circle = $0; first = $0 } else circle = circle " -> " $0 }
+    END { if (circle != "") print circle " -> " first }')
 
 # Every top folder, and every program's folder, with C++ files has its row.
 declare -A row_named=()

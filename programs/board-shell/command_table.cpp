@@ -1,12 +1,12 @@
 #include "programs/board-shell/command_table.h"
 
 #include "board/ports.h"
-#include "programs/board-shell/shell_session.h"
+#include "programs/board-shell/command_actions.h"
 #include "text/duration.h"
 
 namespace {
 
-using A = ShellSession::Actions;
+using A = CommandActions;
 using enum Slot;
 
 constexpr const char* portLetters[] = {"a", "b", "c"};

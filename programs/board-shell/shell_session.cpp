@@ -2,6 +2,7 @@
 
 #include "board/ports.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/command_actions.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void ShellSession::printCommandNote(const Command& command, const char* text)
     printResultLine(line.text());
 }
 
-using Actions = ShellSession::Actions;
+using Actions = CommandActions;
 
 std::uint32_t Actions::dioWrite(ShellSession& session, const Command& command)
 {

@@ -7,7 +7,7 @@
 # ./test.sh builds the same tree with the tests and benchmarks as well.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/image-packages.txt)
+scripts/ensure-packages.sh --to-build
 log=build/build-programs.log
 mkdir -p build
 failed() {

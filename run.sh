@@ -13,7 +13,7 @@ if [ -x "$program" ] && [ -f "$stamp" ] &&
     [ -z "$(find . \( -path './build*' -o -path './.*' \) -prune -o -newer "$stamp" -print -quit)" ]; then
     exec "$program" "$@"
 fi
-scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt)
+scripts/ensure-packages.sh --to-run
 # A tree of its own: test.sh configures build/ with other options. Neither
 # the tests nor the benchmarks: running the program needs neither library.
 # Through ccache, which reuses what build/ or an earlier build-run/ compiled.

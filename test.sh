@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 # runs (a python3 shim, as pyenv puts first, would miss python3-junitparser
 # and takes half a CPU second to start).
 export PATH=/usr/bin:/bin:$PATH
-scripts/ensure-packages.sh $(grep -hv '^#' scripts/packages.txt scripts/image-packages.txt scripts/test-packages.txt)
+scripts/ensure-packages.sh --to-test
 # The fuzzers' runtime for the clang installed, whichever Debian this is.
 scripts/ensure-packages.sh "libclang-rt-$(clang -dumpversion | cut -d . -f 1)-dev"
 # GCC's own libstdc++ tests, for the g++ that builds the bare PC's images.
@@ -61,20 +61,22 @@ echo "under ASan and UBSan: $(passed build-asan/ctest.log)"
 stage "configuring build-fuzz/" build-fuzz/configure.log \
     cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DECHO_CCACHE=ON "$quiet"
 stage "building build-fuzz/" build-fuzz/build.log cmake --build build-fuzz -j"$jobs"
-# Each fuzzer for 20 s, both at once, one a core: the console from the
-# seeds kept in the repository, board-shell's script check from the
-# procedures and the kept seeds. What they find on the way stays in
-# build-fuzz.
-fuzz() {  # fuzz NAME LOG CORPUS...
-    local name=$1 log=$2 TIMEFORMAT="%R s, CPU %U s user %S s system: $1"
-    shift 2
-    { time timeout 120 "build-fuzz/$name" -max_total_time=20 -timeout=5 -artifact_prefix=build-fuzz/ "$@" \
+# Each fuzzer for a fixed number of runs, so that a busy machine fuzzes as
+# much as an idle one, only slower: about 20 CPU seconds each. Both at once,
+# one a core: the console from the seeds kept in the repository,
+# board-shell's script check from the procedures and the kept seeds. What
+# they find on the way stays in build-fuzz. The limits on wall-clock time
+# only catch a hang, far above what a loaded machine takes.
+fuzz() {  # fuzz NAME RUNS LOG CORPUS...
+    local name=$1 runs=$2 log=$3 TIMEFORMAT="%R s, CPU %U s user %S s system: $1"
+    shift 3
+    { time timeout 900 "build-fuzz/$name" -runs="$runs" -timeout=60 -artifact_prefix=build-fuzz/ "$@" \
         2>"$log"; } 2>>"$times"
 }
 mkdir -p build-fuzz/corpus build-fuzz/shell-corpus
-fuzz text_console_fuzz build-fuzz/fuzz.log build-fuzz/corpus fuzz/corpus/text_console &
+fuzz text_console_fuzz 150000 build-fuzz/fuzz.log build-fuzz/corpus fuzz/corpus/text_console &
 console_fuzz=$!
-fuzz shell_parser_fuzz build-fuzz/shell-fuzz.log build-fuzz/shell-corpus programs/board-shell/procedures \
+fuzz shell_parser_fuzz 25000 build-fuzz/shell-fuzz.log build-fuzz/shell-corpus programs/board-shell/procedures \
     fuzz/corpus/shell_parser &
 shell_fuzz=$!
 for run in "text_console_fuzz $console_fuzz build-fuzz/fuzz.log" "shell_parser_fuzz $shell_fuzz build-fuzz/shell-fuzz.log"; do

@@ -36,37 +36,38 @@
 
 set(BENCH_PROGRAM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# Writes DECLARATIONS, the entry (and CHECK) with the signatures the hosts
+# bench_program_binding(BINDING file DECLARATIONS file NAME name ENTRY function
+#                       [COUNTS_PASSES] [TERMINAL_LINES] [CHECK function]
+#                       [ARGUMENTS synopsis] [ARGUMENTS_HELP text]):
+# writes DECLARATIONS, the entry (and CHECK) with the signatures the hosts
 # call, and BINDING, the definitions of platform/bench_program.h for one
 # program, which the Linux build and the bootable image's build both
-# compile. A sixth argument, true, marks a program that talks in lines; a
-# seventh names its CHECK; an eighth and ninth give ARGUMENTS and
-# ARGUMENTS_HELP.
-function(bench_program_binding binding declarations name entry countsPasses)
-  if(countsPasses)
+# compile. The options are add_bench_program's.
+function(bench_program_binding)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "COUNTS_PASSES;TERMINAL_LINES"
+                        "BINDING;DECLARATIONS;NAME;ENTRY;CHECK;ARGUMENTS;ARGUMENTS_HELP" "")
+  set(name ${arg_NAME})
+  set(entry ${arg_ENTRY})
+  set(declarations ${arg_DECLARATIONS})
+  set(counts false)
+  if(arg_COUNTS_PASSES)
     set(counts true)
-  else()
-    set(counts false)
   endif()
-  if(ARGC GREATER 5 AND ARGV5)
+  set(lines false)
+  if(arg_TERMINAL_LINES)
     set(lines true)
-  else()
-    set(lines false)
   endif()
   set(check nullptr)
   set(checkDeclaration "")
-  if(ARGC GREATER 6 AND ARGV6)
-    set(check "&${ARGV6}")
-    set(checkDeclaration "int ${ARGV6}(int argc, char** argv, ProgramInputs& inputs);")
+  if(arg_CHECK)
+    set(check "&${arg_CHECK}")
+    set(checkDeclaration "int ${arg_CHECK}(int argc, char** argv, ProgramInputs& inputs);")
   endif()
   set(arguments "[program arguments]")
-  if(ARGC GREATER 7 AND NOT ARGV7 STREQUAL "")
-    set(arguments "${ARGV7}")
+  if(NOT "${arg_ARGUMENTS}" STREQUAL "")
+    set(arguments "${arg_ARGUMENTS}")
   endif()
-  set(argumentsHelp "")
-  if(ARGC GREATER 8)
-    set(argumentsHelp "${ARGV8}")
-  endif()
+  set(argumentsHelp "${arg_ARGUMENTS_HELP}")
   file(CONFIGURE OUTPUT ${declarations} CONTENT [[
 #pragma once
 
@@ -75,7 +76,7 @@ struct ProgramInputs;
 int @entry@(int argc, char** argv, char** envp);
 @checkDeclaration@
 ]] @ONLY)
-  file(CONFIGURE OUTPUT ${binding} CONTENT [[
+  file(CONFIGURE OUTPUT ${arg_BINDING} CONTENT [[
 #include "platform/bench_program.h"
 #include "@declarations@"
 
@@ -123,8 +124,14 @@ function(add_bench_program name)
   endif()
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
   set(declarations ${PROJECT_BINARY_DIR}/bench_programs/${name}_entry.h)
-  bench_program_binding(${binding} ${declarations} ${name} ${arg_ENTRY} "${arg_COUNTS_PASSES}"
-                        "${arg_TERMINAL_LINES}" "${arg_CHECK}" "${arg_ARGUMENTS}" "${arg_ARGUMENTS_HELP}")
+  set(flags)
+  foreach(flag COUNTS_PASSES TERMINAL_LINES)
+    if(arg_${flag})
+      list(APPEND flags ${flag})
+    endif()
+  endforeach()
+  bench_program_binding(BINDING ${binding} DECLARATIONS ${declarations} NAME ${name} ENTRY ${arg_ENTRY} ${flags}
+                        CHECK "${arg_CHECK}" ARGUMENTS "${arg_ARGUMENTS}" ARGUMENTS_HELP "${arg_ARGUMENTS_HELP}")
 
   add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
   # A test that calls the entry includes "bench_programs/NAME_entry.h".
@@ -177,7 +184,7 @@ function(bare_metal_image name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY" "SOURCES")
   set(binding ${PROJECT_BINARY_DIR}/bench_programs/${name}_binding.cpp)
   set(declarations ${PROJECT_BINARY_DIR}/bench_programs/${name}_entry.h)
-  bench_program_binding(${binding} ${declarations} ${name} ${arg_ENTRY} TRUE)
+  bench_program_binding(BINDING ${binding} DECLARATIONS ${declarations} NAME ${name} ENTRY ${arg_ENTRY} COUNTS_PASSES)
   set(sources)
   foreach(source IN LISTS arg_SOURCES)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 // What the run-time offers a bench program beside the port operations and
-// std::cout: keys, elapsed time, lines and text files. Each host links its
-// own bodies.
+// std::cout: keys, elapsed time and lines (a whole file is text/whole_file.h's,
+// the same on every host). Each host links its own bodies.
 
 // Keys: the bytes typed, oldest first. On the bare PC the PC keyboard and
 // COM1, under Linux standard input.
@@ -60,16 +60,3 @@ void setRunCut(RunCut cut);
 // stopped. On the bare PC, where Ctrl-C is seen in waits only, it stops a
 // command in a wait or a sleep.
 const char* runTypedCommand(void (*command)(void* context), void* context);
-
-// Text files, where the host has them: the whole of `path` into text. On
-// success `error` is null and `length` the bytes read; otherwise `error`
-// says why in a few words, and noFiles is set where the host has no files
-// at all (the bare PC), tooLong where the file holds more than `size`
-// bytes (then nothing is read).
-struct TextFile {
-    std::size_t length;
-    const char* error;
-    bool noFiles;
-    bool tooLong = false;
-};
-TextFile readTextFile(const char* path, char* text, std::size_t size);

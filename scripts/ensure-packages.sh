@@ -3,10 +3,29 @@
 # installed ("install ok installed": a package removed but not purged is
 # not); does nothing (and needs no network) when all are there.
 # Run it, do not source it (it exits): scripts/ensure-packages.sh PACKAGE...
+# --to-run stands for the packages that building and running the programs
+# need (scripts/packages.txt), --to-build for those and the bare PC's
+# images' (scripts/image-packages.txt), --to-test for all of those and the
+# tests' (scripts/test-packages.txt); a line there that begins with # is a
+# comment.
 # apt's progress is kept quiet; one line says each package installed.
 set -euo pipefail
+lists=$(dirname "$0")
+packages=()
+for argument in "$@"; do
+    case $argument in
+    --to-run) mapfile -t -O "${#packages[@]}" packages < <(grep -hv '^#' "$lists/packages.txt") ;;
+    --to-build) mapfile -t -O "${#packages[@]}" packages < <(grep -hv '^#' "$lists/packages.txt" "$lists/image-packages.txt") ;;
+    --to-test)
+        mapfile -t -O "${#packages[@]}" packages < <(grep -hv '^#' "$lists/packages.txt" "$lists/image-packages.txt" \
+            "$lists/test-packages.txt")
+        ;;
+    *) packages+=("$argument") ;;
+    esac
+done
 missing=()
-for package in "$@"; do
+for package in "${packages[@]}"; do
+    [ -n "$package" ] || continue
     if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]; then
         missing+=("$package")
     fi

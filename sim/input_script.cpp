@@ -1,12 +1,9 @@
 #include "sim/input_script.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "text/duration.h"
 #include "text/escaped.h"
 #include "text/number.h"
+#include "text/whole_file.h"
 
 namespace {
 
@@ -84,28 +81,15 @@ ParsedScript parseInputScript(std::string_view text, std::string_view fileName, 
 
 ParsedScript loadInputScript(const std::string& path, ScriptValues values)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return {{}, escapedText(path) + ": cannot read: " + std::strerror(errno), true};
+    const WholeFile file = readWholeFile(path.c_str(), maxScriptBytes);
+    if (file.tooLong) {
+        return {{},
+                escapedText(path) + ": longer than " + std::to_string(maxScriptBytes / 1024)
+                    + " KiB, the most a script may be",
+                true};
     }
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > maxScriptBytes) {
-            std::fclose(file);
-            return {{},
-                    escapedText(path) + ": longer than " + std::to_string(maxScriptBytes / 1024)
-                        + " KiB, the most a script may be",
-                    true};
-        }
+    if (file.error != nullptr) {
+        return {{}, escapedText(path) + ": cannot read: " + file.error, true};
     }
-    // fread sets errno where read did: a directory is EISDIR.
-    const int error = std::ferror(file) == 0 ? 0 : errno != 0 ? errno : EIO;
-    std::fclose(file);
-    if (error != 0) {
-        return {{}, escapedText(path) + ": cannot read: " + std::strerror(error), true};
-    }
-    return parseInputScript(text, path, values);
+    return parseInputScript(file.text, path, values);
 }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/sim_board.h"
-
-std::uint8_t ScriptedInput::levelsAt(const SimBoard&, std::uint64_t nowNs)
+std::uint8_t ScriptedInput::levelsAt(const DrivenPins&, std::uint64_t nowNs)
 {
     while (current_ < steps_.size() && steps_[current_].timeNs <= nowNs) {
         ++current_;
@@ -22,7 +20,7 @@ std::uint64_t ScriptedInput::nextChangeAfter(std::uint64_t afterNs) const
     return never;
 }
 
-std::uint8_t RampInput::levelsAt(const SimBoard&, std::uint64_t nowNs)
+std::uint8_t RampInput::levelsAt(const DrivenPins&, std::uint64_t nowNs)
 {
     if (nowNs >= stepAt_) {
         ++value_;
@@ -46,11 +44,11 @@ bool RampInput::readEnded(std::uint64_t endNs)
     return true;
 }
 
-std::uint8_t WiredInput::levelsAt(const SimBoard& board, std::uint64_t)
+std::uint8_t WiredInput::levelsAt(const DrivenPins& pins, std::uint64_t)
 {
     std::uint8_t levels = 0xFF;
     for (const Wire& wire : wires_) {
-        if (!board.drivenLevel(wire.from)) {
+        if (!pins.drivenLevel(wire.from)) {
             levels &= static_cast<std::uint8_t>(~(1u << (wire.to - firstPin_)));
         }
     }

@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/driven_pins.h"
 #include "sim/input_script.h"
-
-class SimBoard;
 
 // What drives a group of the board's input lines from outside: a fixed
 // byte, a script in virtual time, a ramp that steps on with every read, or a
@@ -18,7 +17,7 @@ public:
 
     // The lines at virtual time nowNs, as the board's pins now stand; time
     // never goes back from one call to the next.
-    virtual std::uint8_t levelsAt(const SimBoard& board, std::uint64_t nowNs) = 0;
+    virtual std::uint8_t levelsAt(const DrivenPins& pins, std::uint64_t nowNs) = 0;
 
     // When the lines next change by themselves after afterNs, or never.
     virtual std::uint64_t nextChangeAfter(std::uint64_t) const { return never; }
@@ -38,7 +37,7 @@ public:
 class FixedInput : public InputSource {
 public:
     explicit FixedInput(std::uint8_t value) : value_(value) {}
-    std::uint8_t levelsAt(const SimBoard&, std::uint64_t) override { return value_; }
+    std::uint8_t levelsAt(const DrivenPins&, std::uint64_t) override { return value_; }
 
 private:
     std::uint8_t value_;
@@ -49,7 +48,7 @@ private:
 class ScriptedInput : public InputSource {
 public:
     explicit ScriptedInput(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
-    std::uint8_t levelsAt(const SimBoard&, std::uint64_t nowNs) override;
+    std::uint8_t levelsAt(const DrivenPins&, std::uint64_t nowNs) override;
     std::uint64_t nextChangeAfter(std::uint64_t afterNs) const override;
 
 private:
@@ -68,7 +67,7 @@ struct Wire {
 class WiredInput : public InputSource {
 public:
     WiredInput(std::vector<Wire> wires, int firstPin) : wires_(std::move(wires)), firstPin_(firstPin) {}
-    std::uint8_t levelsAt(const SimBoard& board, std::uint64_t nowNs) override;
+    std::uint8_t levelsAt(const DrivenPins& pins, std::uint64_t nowNs) override;
     bool followsBoard() const override { return true; }
     bool readsPin(int pin) const override;
 
@@ -81,7 +80,7 @@ private:
 // step on when the read's bus cycle ends, so the read saw the old value.
 class RampInput : public InputSource {
 public:
-    std::uint8_t levelsAt(const SimBoard&, std::uint64_t nowNs) override;
+    std::uint8_t levelsAt(const DrivenPins&, std::uint64_t nowNs) override;
     std::uint64_t nextChangeAfter(std::uint64_t afterNs) const override;
     bool readEnded(std::uint64_t endNs) override;
 

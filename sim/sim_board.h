@@ -7,6 +7,7 @@
 #include "sim/board_lines.h"
 #include "sim/counter_clock.h"
 #include "sim/digital_register.h"
+#include "sim/driven_pins.h"
 #include "sim/flaky_pins.h"
 #include "sim/input_source.h"
 #include "sim/pit8254.h"
@@ -25,7 +26,7 @@
 // change of every line at its virtual time; with neither, an access costs
 // what it did. With them, the board works through what happens in time
 // order, but only when the next thing is due.
-class SimBoard {
+class SimBoard : public DrivenPins {
 public:
     // The groups of input lines something outside can drive: a port's eight
     // lines, the digital register's inputs, or one counter's GATE (bit 0).
@@ -67,7 +68,7 @@ public:
 
     // The level a wire from this pin carries now: an output's level; a port
     // line set to input drives nothing, so the far end floats high.
-    bool drivenLevel(int pin) const;
+    bool drivenLevel(int pin) const override;
 
     // Virtual time: the bus cycles so far at their lengths.
     std::uint64_t nowNs() const { return nsAtCycleBase_ + (busCycles_ - cycleBase_) * busCycleNs_; }

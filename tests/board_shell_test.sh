@@ -283,7 +283,7 @@ printf 'wait 4294967295s\n%.0s' 1 2 3 4 5 >"$work/long"
 "$shell" --trace "$work/trace" "$work/long" >"$work/out" 2>"$work/err"
 check "waits past the clock: exit status" 2 $?
 check "waits past the clock: the line that passes it" \
-    "$work/long:3: wait 4294967295s: the waits add up to more than 292 years, past what the clock holds" \
+    "$work/long:3: wait 4294967295s: the waits would add up to more than 292 years, past what the clock holds" \
     "$(head -n 1 "$work/err")"
 
 # A board jumpered to 0x280: the same procedure passes there, every

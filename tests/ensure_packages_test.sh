@@ -60,6 +60,23 @@ for case in "${cases[@]}"; do
     check "$asked: one line per package installed" "$(for p in $installs; do echo "installed $p 1.0"; done)" "$(cat "$work/out")"
 done
 
+# The lists: --to-run asks for what building and running need, --to-test
+# for that and the tests' packages too; never a comment.
+for list in "--to-run|cmake|clang" "--to-test|cmake clang|"; do
+    IFS='|' read -r option listed unlisted <<<"$list"
+    : >"$STATES"
+    : >"$CALLS"
+    "$root/scripts/ensure-packages.sh" "$option" >"$work/out" 2>&1
+    check "$option: exit status" 0 $?
+    asked=" $(grep -o 'install .*' "$CALLS" | sed 's/^install -y -qq --no-install-recommends//') "
+    for package in $listed; do
+        check "$option: $package asked for" yes "$([[ $asked == *" $package "* ]] && echo yes || echo no)"
+    done
+    for package in $unlisted '#'; do
+        check "$option: nothing starting with $package" no "$([[ $asked == *" $package"* ]] && echo yes || echo no)"
+    done
+done
+
 if [ "$failures" -ne 0 ]; then
     exit 1
 fi

@@ -38,6 +38,10 @@ TEST(HostOptions, InputSourcesCablesAndWaveform)
     EXPECT_FALSE(p.options.portA.byte);
     EXPECT_EQ(p.options.portA.script, "stimulus.txt");
     EXPECT_EQ(parse({"--dio-in", "./7"}).options.dioIn.script, "./7");
+    // The digital register has no ramp: the word names a script there.
+    const ParsedOptions dioRamp = parse({"--dio-in", "ramp"});
+    EXPECT_FALSE(dioRamp.options.dioIn.ramp);
+    EXPECT_EQ(dioRamp.options.dioIn.script, "ramp");
     EXPECT_EQ(p.options.cables, (std::vector<LoopbackCable>{LoopbackCable::dioOutToIn, LoopbackCable::cUpperToLower}));
     EXPECT_EQ(p.options.vcdPath, "w.vcd");
 
@@ -117,6 +121,7 @@ TEST(HostOptions, BadValuesNameTheOptionAndTheValue)
         {{"--port-a", "-1"}, "--port-a: '-1' is not a byte"},
         {{"--port-a", "0x"}, "--port-a: '0x' is not a byte"},
         {{"--port-a", "-2"}, "--port-a: '-2' is not a byte"},
+        {{"--port-a", "+5"}, "--port-a: '+5' is not a byte"},
         {{"--cable", "a-to-b"}, "--cable: 'a-to-b' is not b-to-a, b-to-a-strobed, c-upper-to-lower or dio-out-to-in"},
         {{"--vcd", ""}, "--vcd: empty file name"},
         {{"--port-a", "12abc"}, "--port-a: '12abc' is not a byte"},
@@ -205,6 +210,7 @@ TEST(HostOptions, BreadboardOptions)
     EXPECT_EQ(p.programArguments, 29);
     EXPECT_FALSE(parse({}).options.vcdMaxBytes);
     EXPECT_EQ(parse({"--vcd", "w", "--vcd-max", "2G"}).options.vcdMaxBytes, std::uint64_t{2} << 30);
+    EXPECT_EQ(parse({"--vcd", "w", "--vcd-max", "8KiB"}).options.vcdMaxBytes, 8192u);
     EXPECT_EQ(parse({"--vcd-max", "5000", "--vcd", "w"}).options.vcdMaxBytes, 5000u);
 
     struct Case {

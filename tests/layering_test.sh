@@ -6,7 +6,8 @@
 # another's is a room apart: its files keep to its row, and a folder in a
 # row (its own included) covers none of it unless the row names it too.
 # A top folder holding C++ files that is not in the table fails too, so a
-# new folder gets its row. Every include that breaks this is named.
+# new folder gets its row. No parts include each other, however far round,
+# inside a folder or across. Every include that breaks this is named.
 # usage: tests/layering_test.sh [REPOSITORY_ROOT]
 set -euo pipefail
 set -f  # a "*" in the table is a word, not a glob
@@ -114,7 +115,7 @@ allowed() {  # allowed FOLDER HEADER ALLOWANCES...: true if one allowance covers
 
 # Every C++ file of the tree, once, outside the build folders and the
 # hidden ones; each in its row (none: no row holds it).
-declare -A row_files=() row_count=() row_of_file=() top_folders=()
+declare -A row_count=() row_of_file=() top_folders=()
 while IFS= read -r file; do
     file=${file#./}
     [[ $file == */* ]] || continue
@@ -141,7 +142,10 @@ while read -r folder brackets allowances; do
     files=$((files + count))
 done <<<"$rows"
 
-# Every include of every file in a row, read in one pass.
+# Every include of every file in a row, read in one pass; each quoted one
+# is an edge between two parts (a .cpp and its .h are one part) for the
+# circles' check below.
+edges=
 while IFS= read -r line; do
     file=${line%%:*} rest=${line#*:} number=${rest%%:*} text=${rest#*:}
     folder=${row_of_file[$file]}
@@ -149,6 +153,7 @@ while IFS= read -r line; do
     # shellcheck disable=SC2206  # the allowances are words
     allowed_here=(${row_allowed[$folder]})
     if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+        [ "${file%.*}" = "${BASH_REMATCH[1]%.*}" ] || edges+="${file%.*} ${BASH_REMATCH[1]%.*}"$'\n'
         allowed "$folder" "${BASH_REMATCH[1]}" "${allowed_here[@]}" ||
             complain "$file:$number includes \"${BASH_REMATCH[1]}\"; $folder/ may include only: ${allowed_here[*]}"
     elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
@@ -160,6 +165,16 @@ while IFS= read -r line; do
     fi
 done < <(printf '%s\n' "${!row_of_file[@]}" | sort | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include' || true)
 
+# No circles, inside a folder as between folders: parts that include each
+# other, however far round, are one part in two files. tsort names each
+# circle it finds, one part a line.
+while IFS= read -r circle; do
+    complain "the includes go round in a circle: $circle"
+done < <(printf '%s' "$edges" | { tsort 2>&1 >/dev/null || true; } | awk '
+    /input contains a loop/ { if (circle != "") print circle " -> " first; circle = ""; next }
+    { sub(/^tsort: /, ""); if (circle == "") { circle = $0; first = $0 } else circle = circle " -> " $0 }
+    END { if (circle != "") print circle " -> " first }')
+
 # Every top folder, and every program's folder, with C++ files has its row.
 declare -A row_named=()
 for folder in $folders; do row_named[$folder]=1; done
@@ -167,16 +182,19 @@ for folder in $(printf '%s\n' "${!top_folders[@]}" | sort); do
     [ -n "${row_named[$folder]:-}" ] || complain "$folder/ holds C++ files but has no row in the table"
 done
 
-# The build files read too: the product's (all but the top's, which puts
-# the parts together, and those of programs/, tests/, bench/ and fuzz/)
-# name no program, no program's files, no test and nothing tests or
-# benchmarks declare; a program says what it wants of the platform in its
-# add_bench_program. Comments are left out. One pass over them all.
+# The build files read too: the product's (all but those of programs/,
+# tests/, bench/ and fuzz/) name no program, no program's files, no test
+# and nothing tests or benchmarks declare; a program says what it wants of
+# the platform in its add_bench_program. sources.cmake, the sources listed
+# once for every build, is read whole; of the top CMakeLists.txt, which puts
+# the parts together (the tests, the benchmarks, the programs' folders),
+# what its own libraries are made of. Comments are left out. One pass over
+# them all.
 declared=$(grep -rhoE '(add_bench_program|bare_metal_image)\([A-Za-z0-9_-]+' tests bench programs --include=CMakeLists.txt |
     sed 's/.*(//' | sort -u)
 [ -n "$declared" ] || complain "no add_bench_program found in programs/, tests/ or bench/: the build files' check reads nothing"
 mapfile -t build_list < <(find board console text sim platform cmake -type f \( -name CMakeLists.txt -o -name '*.cmake' \
-    -o -name '*.cfg' -o -name '*.cfg.in' \) | sort)
+    -o -name '*.cfg' -o -name '*.cfg.in' \) | sort; echo sources.cmake; echo CMakeLists.txt)
 build_files=${#build_list[@]}
 if [ "$build_files" -gt 0 ]; then
     while IFS= read -r line; do
@@ -191,9 +209,15 @@ if [ "$build_files" -gt 0 ]; then
                 pattern[i] = "(^|[^A-Za-z0-9_-])(" names[i] "|" code "_code|" names[i] "_entry)([^A-Za-z0-9_-]|$)"
             }
         }
+        FNR == 1 { depth = 0 }
         {
             line = $0
             sub(/#.*/, "", line)
+            if (FILENAME == "CMakeLists.txt") {
+                if (depth == 0 && line !~ /^[[:space:]]*(add_library|target_[a-z_]+)[[:space:]]*[(]/)
+                    next
+                depth += gsub(/[(]/, "(", line) - gsub(/[)]/, ")", line)
+            }
             for (i = 1; i <= count; ++i)
                 if (line ~ pattern[i])
                     print FILENAME ":" FNR " names the program " names[i] "; it belongs in that program" "\047" "s add_bench_program"

@@ -116,9 +116,12 @@ TEST_F(ShellSessionTest, CommandsReachTheBoardThroughTheKeptDrivers)
          "out: port '0x30C' is outside the board's 0x300-0x30B\n"
          "dio set: line '8' is outside 0-7\n"
          "ctr 2 mode0: channel 2 has no mode yet (ctr 2 mode M first)\n"},
-        {"count 1 refused in the periodic modes only", {"ctr 0 mode 2", "ctr 0 load 1", "ctr 0 mode0", "ctr 0 load 1"},
-         {{'w', 0x30B, 0x34}, {'w', 0x30B, 0x30}, {'w', 0x308, 0x01}, {'w', 0x308, 0x00}},
-         "", "ctr 0 load 1: count 1 is outside mode 2's 2-65536 (0 counts 65536)\n"},
+        {"count 1 refused in the periodic modes only",
+         {"ctr 0 mode 2", "ctr 0 load 1", "ctr 0 mode 3", "ctr 0 load 1", "ctr 0 mode0", "ctr 0 load 1"},
+         {{'w', 0x30B, 0x34}, {'w', 0x30B, 0x36}, {'w', 0x30B, 0x30}, {'w', 0x308, 0x01}, {'w', 0x308, 0x00}},
+         "",
+         "ctr 0 load 1: count 1 is outside mode 2's 2-65536 (0 counts 65536)\n"
+         "ctr 0 load 1: count 1 is outside mode 3's 2-65536 (0 counts 65536)\n"},
         {"failed expectations say what came and what was expected",
          {"ppi mode in out out", "ppi read a == 0x41", "ppi read a in 0x40..0x41", "ctr 0 mode 0", "ctr 0 read in 10..20",
           "dio input 2 == 1"},
@@ -136,10 +139,12 @@ TEST_F(ShellSessionTest, CommandsReachTheBoardThroughTheKeptDrivers)
          {{'w', 0x307, 0x90}, {'w', 0x304, 0x41}, {'w', 0x305, 0x42}},
          "ppi write a 0x41: the port is an input: the write only loads its output latch\n"},
         {"ctr status: read-back of the status alone, in words",
-         {"ctr 1 status", "ctr 2 status"},
-         {{'w', 0x30B, 0xE4}, {'r', 0x309, 0xB6}, {'w', 0x30B, 0xE8}, {'r', 0x30A, 0x5D}},
+         {"ctr 1 status", "ctr 2 status", "ctr 0 status"},
+         {{'w', 0x30B, 0xE4}, {'r', 0x309, 0xB6}, {'w', 0x30B, 0xE8}, {'r', 0x30A, 0x5D}, {'w', 0x30B, 0xE2},
+          {'r', 0x308, 0x28}},
          "0xB6 10110110  OUT high, count loaded, LSB then MSB, mode 3, binary\n"
-         "0x5D 01011101  OUT low, null count (new count not yet loaded), LSB only, mode 2, BCD\n"},
+         "0x5D 01011101  OUT low, null count (new count not yet loaded), LSB only, mode 2, BCD\n"
+         "0x28 00101000  OUT low, count loaded, MSB only, mode 4, binary\n"},
         {"ctr read and latch without a mode: status and count by read-back, as the access says",
          {"ctr 0 read", "ctr 2 latch", "ctr 1 read"},
          {{'w', 0x30B, 0xC2}, {'r', 0x308, 0x34}, {'r', 0x308, 0x34}, {'r', 0x308, 0x12},
@@ -209,7 +214,7 @@ TEST_F(ShellSessionTest, HelpFitsTheScreenAndGivesEachGroup)
         std::vector<const char*> holds;
     } const cases[] = {
         {"help", {"help GROUP", "  ctr     8254", "quit or Ctrl-D exits 1 if any check failed", "--keep-going"}},
-        {"help dio", {"dio set N", "numbered 0-7", "line N is its bit N+1"}},
+        {"help dio", {"dio set N        output line N (0-7) high", "numbered 0-7", "line N is its bit N+1"}},
         {"help ppi", {"ppi bit N set", "only loads"}},
         {"help ctr", {"ctr N status", "read-back"}},
         {"help in", {"out ADDR V", "out 0x30B"}},
@@ -255,10 +260,10 @@ TEST_F(ShellSessionTest, StatusCountsTheChecks)
 class ShellScriptTest : public ShellSessionTest {
 protected:
     int run(const std::string& script) { return runScript(session, "t.bsh", script.data(), script.size()); }
-    int run(const std::string& script, const ShellOptions& options)
+    int run(const std::string& script, const ShellOptions& options, const char* name = "t.bsh")
     {
         ShellSession with(out, err, options);
-        return runScript(with, "t.bsh", script.data(), script.size());
+        return runScript(with, name, script.data(), script.size());
     }
 };
 
@@ -309,11 +314,11 @@ TEST_F(ShellScriptTest, RepeatsAreCheckedWhole)
          "t.bsh:17: repeat: nested deeper than 16\n"},
         // Five of these wrapped the virtual clock, time running backwards.
         {"the waits of a run pass half the clock", "wait 4294967295s\nwait 4294967295s\nwait 4294967295s\n",
-         "t.bsh:3: wait 4294967295s: the waits add up to more than 292 years, past what the clock holds\n"},
+         "t.bsh:3: wait 4294967295s: the waits would add up to more than 292 years, past what the clock holds\n"},
         {"the waits of a repeat pass it", "repeat 3\nwait 4294967295s\nend\n",
-         "t.bsh:3: end: the waits add up to more than 292 years, past what the clock holds\n"},
+         "t.bsh:3: end: the waits would add up to more than 292 years, past what the clock holds\n"},
         {"nested repeats multiply", "repeat 1000000\nrepeat 1000000\nwait 10s\nend\nend\n",
-         "t.bsh:5: end: the waits add up to more than 292 years, past what the clock holds\n"},
+         "t.bsh:5: end: the waits would add up to more than 292 years, past what the clock holds\n"},
         {"a NUL in a line names its column", std::string("dio read\nin\0 0x300\n", 19),
          "t.bsh:2: column 3: control character \\x00 (a line holds printable text only)\n"},
     };
@@ -385,10 +390,13 @@ TEST_F(ShellScriptTest, PassesWhenEveryExpectationHolds)
 }
 
 // TAP: a line per check, the values in the failure's diagnostics, the rest
-// as comments, the plan last; --verbose puts each command beside its result.
+// as comments, the plan last; --verbose puts each command beside its result,
+// and says which counts came by read-back.
 TEST_F(ShellScriptTest, TapAndVerboseReports)
 {
-    expect({{'r', 0x300, 0x01}, {'r', 0x300, 0x03}, {'r', 0x300, 0x01}, {'r', 0x300, 0x03}});
+    expect({{'r', 0x300, 0x01}, {'r', 0x300, 0x03}, {'w', 0x30B, 0xC2}, {'r', 0x308, 0x34}, {'r', 0x308, 0x34},
+            {'r', 0x308, 0x12}, {'w', 0x30B, 0x70}, {'w', 0x30B, 0x40}, {'r', 0x309, 0x05}, {'r', 0x309, 0x00},
+            {'r', 0x300, 0x01}, {'r', 0x300, 0x03}});
     ShellOptions tap;
     tap.tap = true;
     tap.keepGoing = true;
@@ -399,10 +407,14 @@ TEST_F(ShellScriptTest, TapAndVerboseReports)
     out.str("");
     ShellOptions verbose;
     verbose.verbose = true;
-    EXPECT_EQ(run("dio read == 1\n# c\ndio read == 2\nprint x\n", verbose), scriptFailed);
-    EXPECT_EQ(out.str(), "t.bsh:1  dio read  -> 0x01 00000001  == 0x01 ok\n"
-                         "t.bsh:3  dio read  -> 0x03 00000011  == 0x02 FAILED\n"
-                         "t.bsh: 2 checks, 1 failed (first at line 3)\n");
+    EXPECT_EQ(run("ctr 0 latch\nctr 1 mode 0\nctr 1 latch\ndio read == 1\n# c\ndio read == 2\nprint x\n", verbose),
+              scriptFailed);
+    EXPECT_EQ(out.str(), "t.bsh:1  ctr 0 latch  -> 0x1234 (4660)  (by read-back: the mode is not known to the shell)\n"
+                         "t.bsh:2  ctr 1 mode 0\n"
+                         "t.bsh:3  ctr 1 latch  -> 0x0005 (5)\n"
+                         "t.bsh:4  dio read  -> 0x01 00000001  == 0x01 ok\n"
+                         "t.bsh:6  dio read  -> 0x03 00000011  == 0x02 FAILED\n"
+                         "t.bsh: 2 checks, 1 failed (first at line 6)\n");
 }
 
 // In a soak each TAP test point names its run, and a failure is told once,
@@ -430,21 +442,21 @@ TEST_F(ShellScriptTest, SoakRunsInTapAndJUnit)
     ShellOptions junit;
     junit.junit = true;
     junit.keepGoing = true;
-    EXPECT_EQ(run("print <&>\n" + script, junit), scriptFailed);
+    EXPECT_EQ(run("print <&>\n" + script, junit, "t<&>\"'.bsh"), scriptFailed);
     EXPECT_EQ(out.str(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites name=\"board-shell\" tests=\"2\" failures=\"2\" errors=\"0\" skipped=\"0\">\n"
-              "  <testsuite name=\"t.bsh\" tests=\"2\" failures=\"2\" errors=\"0\" skipped=\"0\">\n"
-              "    <testcase classname=\"t.bsh\" name=\"t.bsh:3 dio read\">\n"
+              "  <testsuite name=\"t&lt;&amp;&gt;&quot;&apos;.bsh\" tests=\"2\" failures=\"2\" errors=\"0\" skipped=\"0\">\n"
+              "    <testcase classname=\"t&lt;&amp;&gt;&quot;&apos;.bsh\" name=\"t&lt;&amp;&gt;&quot;&apos;.bsh:3 dio read\">\n"
               "      <failure type=\"expectation\" message=\"dio read gave 0x03, expected 0x01\">1 of 2 runs failed; "
               "the first, run 2: dio read gave 0x03, expected 0x01</failure>\n    </testcase>\n"
-              "    <testcase classname=\"t.bsh\" name=\"t.bsh:5 in 0x300\">\n"
+              "    <testcase classname=\"t&lt;&amp;&gt;&quot;&apos;.bsh\" name=\"t&lt;&amp;&gt;&quot;&apos;.bsh:5 in 0x300\">\n"
               "      <failure type=\"expectation\" message=\"in 0x300 gave 0x3C, expected 0x00..0x10\">"
               "in 0x300 gave 0x3C, expected 0x00..0x10</failure>\n    </testcase>\n"
               "  </testsuite>\n</testsuites>\n");
-    EXPECT_EQ(err.str(), "<&>\n0x01 00000001\n0x03 00000011\nt.bsh:3: dio read gave 0x03, expected 0x01\n0x3C 00111100\n"
-                         "t.bsh:5: in 0x300 gave 0x3C, expected 0x00..0x10\nline 3: 2 runs, 1 failed\n"
-                         "t.bsh: 3 checks, 2 failed (first at line 3)\n");
+    EXPECT_EQ(err.str(), "<&>\n0x01 00000001\n0x03 00000011\nt<&>\"'.bsh:3: dio read gave 0x03, expected 0x01\n0x3C 00111100\n"
+                         "t<&>\"'.bsh:5: in 0x300 gave 0x3C, expected 0x00..0x10\nline 3: 2 runs, 1 failed\n"
+                         "t<&>\"'.bsh: 3 checks, 2 failed (first at line 3)\n");
 }
 
 TEST_F(ShellScriptTest, QuitEndsTheRunThere)

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 log=build/stress-suite.log
 
-scripts/ensure-packages.sh $(grep -hv "^#" scripts/packages.txt scripts/image-packages.txt scripts/test-packages.txt)
+scripts/ensure-packages.sh --to-test
 # The unit tests too, which ./test.sh runs in its sanitizers' build only.
 scripts/configure-build.sh -DECHO_UNIT_TESTS=ON >/dev/null
 if ! cmake --build build -j"$(nproc)" >build/stress-build.log 2>&1; then

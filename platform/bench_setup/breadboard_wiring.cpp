@@ -1,5 +1,6 @@
 #include "platform/bench_setup/breadboard_wiring.h"
 
+#include "platform/bench_setup/option_spelling.h"
 #include "sim/board_lines.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bench_setup/host_options.h"
+#include "platform/bench_setup/host_option_values.h"
 
 // A wire as the command line gave it, by a cable or a --wire: its origin
 // names it in refusals.

@@ -7,70 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "board/board_base.h"
-#include "sim/input_source.h"
-#include "sim/loopback_cable.h"
-
-// A group of input lines set from the command line: a byte, a ramp or a
-// script; none of them leaves the lines to anything else.
-struct BreadboardLines {
-    std::optional<std::uint8_t> byte;
-    bool ramp = false;
-    std::string script;
-    bool given() const { return byte || ramp || !script.empty(); }
-};
-
-struct FlakyPinOption {
-    int pin;
-    std::uint32_t oneIn;
-    std::uint64_t seed;
-};
+#include "platform/bench_setup/host_option_values.h"
+#include "platform/bench_setup/option_spelling.h"
 
 inline constexpr std::uint64_t defaultVcdMaxBytes = std::uint64_t{1} << 30;
 // An 8254 is rated to 10 MHz at most; 0 would be no clock at all.
 inline constexpr std::uint32_t maxCounterClockHz = 10000000;
-
-enum class BoardChoice { simulated, direct };
-// How a refusal names an option: as typed on the Linux host's command line
-// ("--gate 0 1") or on the bare PC's boot line ("gate=0:1").
-enum class OptionSpelling { commandLine, bootLine };
-// raw: the program's bytes straight to standard output, through the
-// console's host channel (--console raw, or host as it was first named).
-enum class ConsoleChoice { automatic, screen, raw, none };
-
-// Everything a host can be told on its command line (Linux) or its boot
-// line (the bare PC). None of it reaches the system's own code.
-struct HostOptions {
-    BoardChoice board = BoardChoice::simulated;
-    OptionSpelling spelling = OptionSpelling::commandLine;
-    BreadboardLines portA;  // else the keyboard or 0xFF
-    BreadboardLines dioIn;  // digital register input lines; else 0xFF
-    std::vector<LoopbackCable> cables;
-    std::string vcdPath;
-    std::optional<std::uint32_t> counterClockHz;  // counter/timer CLK; else 1 MHz
-    std::optional<std::uint64_t> passes;
-    std::string tracePath;
-    ConsoleChoice console = ConsoleChoice::automatic;
-    std::string screenDumpPath;
-    bool help = false;
-    // --panel: the board in a browser page, served here while the run goes.
-    std::string panelAddress = "127.0.0.1";
-    std::optional<std::uint16_t> panelPort;  // 0 picks a free one; none: no panel
-
-    // --base: where the board's jumpers put it; every driver reaches it there.
-    std::uint16_t base = boardBase::standard;
-    // The simulated board as a breadboard: wires, every input scripted,
-    // a clock per channel, faults on purpose; and the records' limits.
-    std::vector<Wire> wires;               // in the order given
-    BreadboardLines portB;
-    BreadboardLines portC;
-    BreadboardLines gate[3];
-    std::optional<std::uint32_t> channelClockHz[3];
-    std::vector<FlakyPinOption> flaky;
-    std::optional<std::uint64_t> untilNs;
-    std::optional<std::uint64_t> vcdMaxBytes;  // else defaultVcdMaxBytes
-    bool traceTime = false;
-};
 
 // One option of the host's command line. Parsing, --help and the direct
 // board's refusal all read the same rows. The name is the option without
@@ -101,11 +43,6 @@ struct ParsedOptions {
 
 // --passes is an option only for a program whose passes the host counts.
 ParsedOptions parseHostOptions(int argc, char** argv, bool passesAccepted = true);
-
-// An option as a refusal names it, with its value words: "--gate 0 1" or
-// "gate=0:1"; without values "--gate" or "gate".
-std::string optionSpelled(OptionSpelling spelling, std::string_view name, std::string_view first = {},
-                          std::string_view second = {});
 
 // Why a run ended at the limit its options set, as the program is told
 // (setRunCut): "--until: the run reached 10000000 ns of virtual time",

@@ -2,23 +2,25 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/bench_program.h"
 #include "platform/runtime.h"
 #include "programs/board-shell/shell_script.h"
 #include "programs/board-shell/shell_session.h"
+#include "text/whole_file.h"
 
 namespace {
 
 // The longest line, 255 characters, and its NUL.
 constexpr int lineSize = 256;
-// Procedures are a few kilobytes; this leaves room and costs no heap.
+// Procedures are a few kilobytes; this leaves room.
 constexpr std::size_t scriptSize = 64 * 1024;
-char scriptText[scriptSize];
 // The script is read once: the host's check before the run reads it, and
 // the run takes what was read, for a pipe or a fifo gives its text once.
+std::string scriptText;
 const char* scriptRead = nullptr;
-std::size_t scriptLength = 0;
 
 const char prompt[] = "board> ";
 const char pipedName[] = "standard input";
@@ -151,10 +153,10 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
         return scriptPassed;
     }
     if (scriptRead != nullptr && std::strcmp(scriptRead, path) == 0) {
-        length = scriptLength;
+        length = scriptText.size();
         return scriptPassed;
     }
-    const TextFile file = readTextFile(path, scriptText, scriptSize);
+    WholeFile file = readWholeFile(path, scriptSize);
     if (file.error != nullptr) {
         TextLine shown;
         shown.appendEscaped(path);
@@ -162,15 +164,12 @@ int readArguments(int argc, char** argv, ShellOptions& options, const char*& pat
         if (file.tooLong) {
             std::cerr << ": a script holds at most 64 KiB (65536 bytes)";
         }
-        if (file.noFiles) {
-            std::cerr << "; start board-shell without it and paste the procedure over COM1";
-        }
         std::cerr << '\n';
         return scriptBad;
     }
-    length = file.length;
+    scriptText = std::move(file.text);
+    length = scriptText.size();
     scriptRead = path;
-    scriptLength = length;
     return scriptPassed;
 }
 
@@ -189,7 +188,7 @@ int checkBoardShell(int argc, char** argv, ProgramInputs& inputs)
         return status;
     }
     inputs.add("SCRIPT", path);
-    return checkScript(std::cerr, path, scriptText, length) ? scriptPassed : scriptBad;
+    return checkScript(std::cerr, path, scriptText.data(), length) ? scriptPassed : scriptBad;
 }
 
 // board-shell [SCRIPT]: every driver operation of the board as a short
@@ -216,5 +215,5 @@ int runBoardShell(int argc, char** argv, char**)
         setLineCompletion(completeLine);
         return runLines(*session);
     }
-    return runScript(*session, path, scriptText, length);
+    return runScript(*session, path, scriptText.data(), length);
 }

@@ -2,12 +2,12 @@
 
 #include "board/ports.h"
 #include "board/ppi_handshake.h"
-#include "programs/board-shell/shell_session.h"
+#include "programs/board-shell/command_actions.h"
 #include "text/duration.h"
 
 namespace {
 
-using A = ShellSession::Actions;
+using A = CommandActions;
 using enum Slot;
 
 constexpr const char* portLetters[] = {"a", "b", "c"};

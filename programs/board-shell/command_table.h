@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "programs/board-shell/shell_text.h"
+
 // The shell's language as tables: a row per command form (its words, what
 // it reads, what it does, its help), and a row per kind of argument (its
 // name in messages, its range, where it goes in the command). The parser,
@@ -129,6 +131,36 @@ struct CommandGroup {
     const char* name;
     const char* title;  // before its command words in the overview; may be empty
     const char* notes;  // after the group's commands in `help GROUP`; lines end in '\n'
+};
+
+// `== V` is a range of one value.
+struct Expectation {
+    bool present = false;
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+};
+
+// One line of the language parsed: its row and the values of its slots.
+struct Command {
+    Verb verb = Verb::nothing;
+    const CommandForm* form = nullptr;  // the table's row; null for nothing
+    std::uint32_t value = 0;    // dio write, ppi write, ctr load, out, repeat
+    std::uint16_t address = 0;  // in, out: within the board's 0x300-0x30B
+    std::uint8_t line = 0;      // dio set/clear/toggle/input, ppi bit: 0-7
+    std::uint8_t port = 0;      // ppi read/write: 0 A, 1 B, 2 C
+    std::uint8_t channel = 0;   // ctr: 0-2
+    std::uint8_t mode = 0;      // ctr mode: 0-5
+    bool portIn[3] = {};        // ppi mode: A, B, C; true for in
+    std::uint8_t portUse[2] = {};  // ppi mode: A, B as ppiHandshake::PortUse
+    std::uint64_t nanoseconds = 0;  // wait
+    // print's text, help's group: pointing into the parsed line.
+    const char* text = nullptr;
+    std::size_t textLength = 0;
+    Expectation expectation;
+    // The command's words as typed, without the expectation, for messages.
+    TextLine words;
+
+    Reading reading() const { return form == nullptr ? Reading::none : form->reading; }
 };
 
 // The table's rows at most: the parser keeps a flag per row on its stack.

@@ -185,7 +185,9 @@ bool checkScript(std::ostream& out, const char* file, const char* text, std::siz
             std::uint64_t total = 0;
             std::uint64_t& outer = depth > 1 ? stack[depth - 2].waitedNs : waitedNs;
             if (!product(frame.waitedNs, frame.count, longestRunNs, total) || total > longestRunNs - outer) {
-                report(line.number, "end: the waits add up to more than 292 years, past what the clock holds");
+                TextLine message;
+                appendRunTooLong(message.append("end"));
+                report(line.number, message.text());
                 outer = longestRunNs;
             } else {
                 outer += total;
@@ -202,7 +204,7 @@ bool checkScript(std::ostream& out, const char* file, const char* text, std::siz
             const std::uint64_t us = waitedMicroseconds(command.nanoseconds);
             if (us > longestRunNs / 1000 || us * 1000 > longestRunNs - level) {
                 TextLine message;
-                message.append(command.words.text()).append(": the waits add up to more than 292 years, past what the clock holds");
+                appendRunTooLong(message.append(command.words.text()));
                 report(line.number, message.text());
                 level = longestRunNs;
             } else {

@@ -3,6 +3,7 @@
 #include "board/ports.h"
 #include "board/ppi_handshake.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/command_actions.h"
 
 namespace {
 
@@ -224,6 +225,14 @@ Outcome ShellSession::runLine(const char* line, std::size_t length, const Comman
     return execute(command, place);
 }
 
+void appendRunTooLong(TextLine& text)
+{
+    // Julian years of 365.25 days.
+    constexpr std::uint64_t yearNs = 31'557'600'000'000'000;
+    text.append(": the waits would add up to more than ").appendDecimal(longestRunNs / yearNs);
+    text.append(" years, past what the clock holds");
+}
+
 Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
 {
     TextLine error;
@@ -231,8 +240,9 @@ Outcome ShellSession::execute(const Command& command, const CommandPlace& place)
         return refuse(place, error.text());
     }
     if (command.verb == Verb::wait && command.nanoseconds > longestRunNs - waitedNs_) {
-        return refuse(place, "the waits would add up to more than 292 years, past what the clock holds",
-                      command.words.text());
+        TextLine why;
+        appendRunTooLong(why.append(command.words.text()));
+        return refuse(place, why.text());
     }
     const Reading reading = command.reading();
     if (options_.verbose && (command.verb != Verb::nothing)) {
@@ -319,7 +329,7 @@ void ShellSession::printCommandNote(const Command& command, const char* text)
     printResultLine(line.text());
 }
 
-using Actions = ShellSession::Actions;
+using Actions = CommandActions;
 
 std::uint32_t Actions::dioWrite(ShellSession& session, const Command& command)
 {

@@ -52,6 +52,10 @@ struct Tally {
 // clock's 64-bit nanoseconds hold (about 292 years), the rest left for the
 // port accesses between them, so the clock never wraps.
 inline constexpr std::uint64_t longestRunNs = UINT64_MAX / 2;
+// After the words of a wait, or the end of a repeat, that would pass it:
+// ": the waits would add up to more than 292 years, past what the clock
+// holds".
+void appendRunTooLong(TextLine& text);
 
 // The shell's state between commands: the driver objects its commands made,
 // kept as the drivers expect to be used, the count of checks, and the
@@ -98,9 +102,8 @@ public:
     // now cost the report, not checks.
     bool reportBegun() const { return reportBegun_; }
 
-    // Each command's action, the table's column (command_table.cpp): a
-    // reading's value, 0 for the others.
-    struct Actions;
+    // Each command's action (command_actions.h) works on the session.
+    friend struct CommandActions;
 
 private:
     void printReading(const Command& command, std::uint32_t value, bool held);
@@ -130,35 +133,4 @@ private:
     bool ppiIn_[3] = {};
     std::uint8_t ppiWord_ = 0;  // the mode word of the last ppi mode
     DriverSlot<CounterChannel> counters_[3];
-};
-
-struct ShellSession::Actions {
-    static std::uint32_t dioWrite(ShellSession& session, const Command& command);
-    static std::uint32_t dioSet(ShellSession& session, const Command& command);
-    static std::uint32_t dioClear(ShellSession& session, const Command& command);
-    static std::uint32_t dioToggle(ShellSession& session, const Command& command);
-    static std::uint32_t dioOutputs(ShellSession& session, const Command& command);
-    static std::uint32_t dioRead(ShellSession& session, const Command& command);
-    static std::uint32_t dioInput(ShellSession& session, const Command& command);
-    static std::uint32_t ppiMode(ShellSession& session, const Command& command);
-    static std::uint32_t ppiRead(ShellSession& session, const Command& command);
-    static std::uint32_t ppiWrite(ShellSession& session, const Command& command);
-    static std::uint32_t ppiBitSet(ShellSession& session, const Command& command);
-    static std::uint32_t ppiBitClear(ShellSession& session, const Command& command);
-    static std::uint32_t ctrMode(ShellSession& session, const Command& command);
-    static std::uint32_t ctrLoad(ShellSession& session, const Command& command);
-    static std::uint32_t ctrRead(ShellSession& session, const Command& command);
-    static std::uint32_t ctrLatch(ShellSession& session, const Command& command);
-    static std::uint32_t ctrMode0(ShellSession& session, const Command& command);
-    static std::uint32_t ctrStatus(ShellSession& session, const Command& command);
-    static std::uint32_t portIn(ShellSession& session, const Command& command);
-    static std::uint32_t portOut(ShellSession& session, const Command& command);
-    static std::uint32_t wait(ShellSession& session, const Command& command);
-    static std::uint32_t print(ShellSession& session, const Command& command);
-    static std::uint32_t status(ShellSession& session, const Command& command);
-    static std::uint32_t help(ShellSession& session, const Command& command);
-
-private:
-    static std::uint32_t countByReadBack(ShellSession& session, const Command& command);
-    static std::uint32_t ppiBit(ShellSession& session, const Command& command, bool high);
 };

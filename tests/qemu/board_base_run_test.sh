@@ -19,8 +19,6 @@
 # shellcheck source=tests/qemu/qemu_test_lib.sh
 source "$(dirname "$0")/qemu_test_lib.sh"
 elf=$IMAGE_DIR/echo-test.elf
-# Generous: the machine may be busy.
-patience=240
 
 # Recordings of the writes at BASE + 4, 5 and 7, named after BASE.
 devices() {  # devices BASE
@@ -34,35 +32,15 @@ devices() {  # devices BASE
     done
 }
 
-qemu=
-stop_qemu() {
-    if [ -n "$qemu" ]; then
-        kill "$qemu" 2>/dev/null
-        wait "$qemu" 2>/dev/null
-        qemu=
-    fi
-}
-trap 'stop_qemu; rm -rf "$work"' EXIT
-
+# QEMU itself, with recordings at both bases: in the background, ended
+# with end_background.
 boot() {  # [image=ELF] boot APPEND EXTRA-QEMU-ARGS...
     local append=$1 args
     shift
     mapfile -t args < <(devices 0x280; devices 0x300)
     qemu-system-i386 -nodefaults -no-reboot -machine pc -m 32 -display none -kernel "${image:-$elf}" -append "$append" \
         "${args[@]}" "$@" >"$work/qemu.out" 2>&1 &
-    qemu=$!
-}
-
-wait_for() {  # wait_for WHAT COMMAND...: until COMMAND succeeds, or a failed check after $patience s
-    local what=$1 deadline=$((SECONDS + patience))
-    shift
-    until "$@"; do
-        if [ $SECONDS -ge $deadline ] || ! kill -0 "$qemu" 2>/dev/null; then
-            fail "$what: not seen within $patience s"
-            return 1
-        fi
-        sleep 0.1
-    done
+    background+=($!)
 }
 
 at_least() { [ "$(size "$2")" -ge "$1" ]; }  # at_least BYTES FILE
@@ -77,7 +55,7 @@ expect_passes_at_280() {  # expect_passes_at_280 APPEND
     # Or writes at the default base, which settle the verdict as well.
     if wait_for "$passes passes' writes at 0x285 and 0x287" \
         eval "{ at_least $passes $work/0x285 && at_least $passes $work/0x287; } || at_least 1 $work/0x307"; then
-        stop_qemu
+        end_background
         # Both recordings cut after the same number of whole passes.
         n=$(( $(size "$work/0x285") < $(size "$work/0x287") ? $(size "$work/0x285") : $(size "$work/0x287") ))
         check "the mode word 0x90 at 0x287, once a pass" "90" "$(head -c "$n" "$work/0x287" | od -An -v -tx1 | tr -s ' \n' '\n' | sed '/^$/d' | sort -u)"
@@ -93,7 +71,7 @@ expect_refusal() {  # expect_refusal APPEND LINE
     boot "$1" -vga none -serial "file:$work/serial"
     if wait_for "a whole line on COM1, or the program started" eval "line_ended $work/serial || started"; then
         # Halted, the machine does nothing more; QEMU is stopped here.
-        stop_qemu
+        end_background
         check "one line saying why" "$2"$'\r' "$(cat "$work/serial")"
         check "no port written at either base" "0 0 0 0 0 0" \
             "$(stat -c %s "$work"/0x28[457] "$work"/0x30[457] | paste -sd ' ')"
@@ -106,7 +84,7 @@ expect_word_refusal() {  # expect_word_refusal APPEND LINE
     rm -f "$work/serial"
     boot "$1" -vga none -serial "file:$work/serial"
     if wait_for "the exit status line on COM1" grep -qs 'exit status' "$work/serial"; then
-        stop_qemu
+        end_background
         check "$1: one line saying why, then exit status 2" "$2|echo-test: exit status 2" \
             "$(tr -d '\r' <"$work/serial" | paste -sd '|')"
         check "$1: no port written at either base" "0 0 0 0 0 0" \
@@ -118,7 +96,7 @@ expect_word_refusal() {  # expect_word_refusal APPEND LINE
 expect_arguments() {  # expect_arguments APPEND WHAT EXPECTED
     image=$IMAGE_DIR/key-report.elf boot "$1" -vga none -serial "file:$work/serial"
     if wait_for "key-report's ready on COM1" grep -qs '^ready' "$work/serial"; then
-        stop_qemu
+        end_background
         local lines=${3//[^|]/}
         check "$2" "$3" "$(tr -d '\r' <"$work/serial" | head -n $((${#lines} + 1)) | paste -sd '|')"
     fi

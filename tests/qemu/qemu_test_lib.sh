@@ -30,6 +30,25 @@ finish() {
 
 size() { stat -c %s "$1"; }
 
+# Until COMMAND succeeds, while what runs in the background (QEMU) runs: a
+# failed check naming WHAT when it ends first, or after $patience seconds,
+# generous, as the machine may be busy.
+patience=240
+wait_for() {  # wait_for WHAT COMMAND...
+    local what=$1 deadline=$((SECONDS + patience)) pid
+    shift
+    until "$@"; do
+        for pid in "${background[@]}"; do
+            kill -0 "$pid" 2>/dev/null || { fail "$what: not seen before the machine stopped"; return 1; }
+        done
+        if [ $SECONDS -ge $deadline ]; then
+            fail "$what: not seen within $patience s"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
 # The distinct bytes of a recording, in hex, one line: "41" or "" when empty.
 distinct_bytes() { od -An -v -tx1 "$1" | tr -s ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
 

@@ -88,7 +88,7 @@ check "soak: a line for each of its 32 checks" 32 "$(out | grep -c '^line [0-9]*
 # A soak's line for a check only when it ran more than once: not the
 # lines outside the repeat, nor a repeat of one. Rows: SCRIPT|SOAK LINES.
 while IFS='|' read -r script lines; do
-    printf "$script" >"$work/part-soak"
+    printf '%b' "$script" >"$work/part-soak"
     "$shell" "$work/part-soak" >"$work/out" 2>/dev/null
     check "soak lines of '$script': exit status" 0 $?
     check "soak lines of '$script'" "$lines" "$(out | grep '^line ' | paste -sd ',')"
@@ -135,7 +135,7 @@ print(*(s.get(k) for k in ("tests", "failures", "errors")), *(e.get("message") f
 }
 while IFS='|' read -r options status said; do
     # shellcheck disable=SC2086
-    printf "$refused_lines" | "$shell" -- $options >"$work/report" 2>/dev/null
+    printf '%b' "$refused_lines" | "$shell" -- $options >"$work/report" 2>/dev/null
     check "a refused line, $options: exit status" "$status" $?
     if [ "${options#*junit}" != "$options" ]; then
         check "a refused line, $options: the suite" "$said" "$(read_counts "$work/report" 2>&1)"

@@ -54,6 +54,7 @@ CASES
 # NAME|COMMAND, FILE the file at stake, in $work.
 printf 'dio write 0x01\ndio read == 0x01\n' >"$work/ok.bs"
 export ECHO_TEST BOARD_SHELL SAME_BYTES work
+# shellcheck disable=SC2016 # each command expands in its own bash -c
 clash_runs=(
     'echo-test: --vcd over standard output with the console|"$ECHO_TEST" --port-a 0x41 --passes 3 --console raw --vcd FILE >>FILE'
     'board-shell: --trace over standard output with the JUnit report|"$BOARD_SHELL" --cable dio-out-to-in --trace FILE "$work/ok.bs" --report junit >>FILE'

@@ -40,7 +40,7 @@ for row in "${streams_cases[@]}"; do
     IFS='|' read -r console bytes errors <<<"$row"
     "$prog" --console "$console" -- streams >"$work/streams" 2>"$work/err"
     check "streams, --console $console: exit 0" 0 $?
-    check "streams, --console $console: standard output in call order" "$(printf "$bytes" | hex)" "$(hex "$work/streams")"
+    check "streams, --console $console: standard output in call order" "$(printf '%b' "$bytes" | hex)" "$(hex "$work/streams")"
     check "streams, --console $console: standard error" "$errors" "$(cat "$work/err")"
 done
 

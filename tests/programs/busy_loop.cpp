@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "board/digital_port.h"
+#include "platform/runtime.h"
 
 // A bench program for the test that a stop signal ends a program busy in
 // its own code: it writes the digital register 1001 times (a trace, a
-// waveform to end whole), says "busy", then for ever computes ("spin") or
-// takes and gives back memory ("allocate"), with no port access, wait or
-// write.
+// waveform to end whole), says "busy" (and waits a moment, in which the
+// live screen shows it), then for ever computes ("spin") or takes and
+// gives back memory ("allocate"), with no port access, wait or write.
 int runBusyLoop(int argc, char** argv, char**)
 {
     const bool allocate = argc > 1 && std::strcmp(argv[1], "allocate") == 0;
@@ -18,6 +19,7 @@ int runBusyLoop(int argc, char** argv, char**)
         outputs.toggleBit(static_cast<std::uint8_t>(1 + i % 8));
     }
     std::cout << "busy" << std::endl;
+    waitMicroseconds(20000);
     volatile std::uint64_t sum = 0;
     for (std::uint64_t i = 0;; ++i) {
         if (allocate) {

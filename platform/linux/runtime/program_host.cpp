@@ -121,14 +121,20 @@ char unmodelledTyped[200];
 }
 
 // Character then attribute, as the cells lie in a PC's text buffer.
-int writeScreenDump(int fd)
+using ScreenDump = unsigned char[screenCells * 2];
+void fillScreenDump(ScreenDump& bytes)
 {
-    unsigned char bytes[screenCells * 2];
     const std::uint16_t* cells = hostScreenCells();
     for (int i = 0; i < screenCells; ++i) {
         bytes[2 * i] = static_cast<unsigned char>(cells[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<unsigned char>(cells[i] >> 8);
     }
+}
+
+int writeScreenDump(int fd)
+{
+    ScreenDump bytes;
+    fillScreenDump(bytes);
     return writeAll(fd, bytes, sizeof bytes);
 }
 
@@ -250,12 +256,8 @@ void endRunAtOnce(int signal)
             return;
         }
         if (run.screenDump.open()) {
-            unsigned char bytes[screenCells * 2];
-            const std::uint16_t* cells = hostScreenCells();
-            for (int i = 0; i < screenCells; ++i) {
-                bytes[2 * i] = static_cast<unsigned char>(cells[i] & 0xFF);
-                bytes[2 * i + 1] = static_cast<unsigned char>(cells[i] >> 8);
-            }
+            ScreenDump bytes;
+            fillScreenDump(bytes);
             writeAtOnce(run.screenDump.fd, reinterpret_cast<const char*>(bytes), sizeof bytes);
         }
     } else {

@@ -148,7 +148,7 @@ function(add_bench_program name)
   target_include_directories(${name}_entry PRIVATE ${PROJECT_SOURCE_DIR})
 
   add_executable(${name} $<TARGET_OBJECTS:${name}_entry>)
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARY} program_host program_lines)
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARY} program_host board_panel program_lines)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform/linux)
   # The C++ library linked in, so that the clock calls of std::chrono and
   # sleep_for reach the wraps too (platform/linux/host_clock).

@@ -358,9 +358,11 @@ std::optional<int> refuse(int argc, char** argv, Run& run)
 
     run.terminal = isatty(STDOUT_FILENO) != 0;
     // A program that talks in lines keeps the terminal as it is; a terminal
-    // without cursor moves gets the console's text.
+    // without cursor moves gets the console's text; with --panel the page has
+    // the screen.
     run.liveScreen = run.terminal && !benchProgram.terminalLines
-                     && (options.console != ConsoleChoice::automatic || terminalShowsScreen(name));
+                     && (options.console != ConsoleChoice::automatic
+                         || (!options.panelPort && terminalShowsScreen(name)));
     run.onScreen = options.console == ConsoleChoice::screen
                    || (options.console == ConsoleChoice::automatic && run.liveScreen);
     if (options.panelPort) {

@@ -12,8 +12,7 @@ namespace {
 // down from there like any other until it first borrows, then runs 9 to 0.
 constexpr std::uint32_t decades = 4;
 
-// Out of line, so the binary count's arithmetic stays inlined in advance().
-__attribute__((noinline)) std::uint32_t bcdValue(std::uint16_t count)
+std::uint32_t bcdValue(std::uint16_t count)
 {
     std::uint32_t value = 0;
     for (int digit = decades - 1; digit >= 0; --digit) {
@@ -33,7 +32,7 @@ std::uint16_t toBcd(std::uint32_t value)
 
 // The decades as repeated single steps leave them: each one counts its own
 // pulses down to 0, then wraps to 9 and passes a borrow on.
-__attribute__((noinline)) std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
+std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
 {
     const std::uint32_t value = bcdValue(count);
     if (pulses > value) {

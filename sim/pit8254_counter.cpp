@@ -12,8 +12,7 @@ namespace {
 // down from there like any other until it first borrows, then runs 9 to 0.
 constexpr std::uint32_t decades = 4;
 
-// Out of line, so the binary count's arithmetic stays inlined in advance().
-__attribute__((noinline)) std::uint32_t bcdValue(std::uint16_t count)
+std::uint32_t bcdValue(std::uint16_t count)
 {
     std::uint32_t value = 0;
     for (int digit = decades - 1; digit >= 0; --digit) {
@@ -33,7 +32,7 @@ std::uint16_t toBcd(std::uint32_t value)
 
 // The decades as repeated single steps leave them: each one counts its own
 // pulses down to 0, then wraps to 9 and passes a borrow on.
-__attribute__((noinline)) std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
+std::uint16_t bcdMinus(std::uint16_t count, std::uint64_t pulses)
 {
     const std::uint32_t value = bcdValue(count);
     if (pulses > value) {
@@ -60,24 +59,30 @@ __attribute__((noinline)) std::uint16_t bcdMinus(std::uint16_t count, std::uint6
 
 }  // namespace
 
-// The counting below runs at every access that looks at a counter: kept
-// inlined in advance(), the binary path as short as without BCD.
 // The count's own value: pulses from it down to 0.
-[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::value(std::uint16_t count) const
+template <bool Bcd>
+std::uint32_t Pit8254Counter::value(std::uint16_t count)
 {
-    return bcd_ ? bcdValue(count) : count;
+    return Bcd ? bcdValue(count) : count;
 }
 
 // A count of 0 counts 65536 pulses, or 10000 in BCD.
-[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::span(std::uint16_t count) const
+template <bool Bcd>
+std::uint32_t Pit8254Counter::span(std::uint16_t count)
 {
-    const std::uint32_t pulses = value(count);
-    return pulses != 0 ? pulses : bcd_ ? 10000u : 0x10000u;
+    const std::uint32_t pulses = value<Bcd>(count);
+    return pulses != 0 ? pulses : Bcd ? 10000u : 0x10000u;
 }
 
-[[gnu::always_inline]] inline std::uint16_t Pit8254Counter::minus(std::uint16_t count, std::uint64_t pulses) const
+template <bool Bcd>
+std::uint16_t Pit8254Counter::minus(std::uint16_t count, std::uint64_t pulses)
 {
-    return bcd_ ? bcdMinus(count, pulses) : static_cast<std::uint16_t>(count - pulses);
+    return Bcd ? bcdMinus(count, pulses) : static_cast<std::uint16_t>(count - pulses);
+}
+
+std::uint32_t Pit8254Counter::spanNow(std::uint16_t count) const
+{
+    return bcd_ ? span<true>(count) : span<false>(count);
 }
 
 void Pit8254Counter::setMode(std::uint8_t word)
@@ -244,15 +249,25 @@ void Pit8254Counter::advance(std::uint64_t clocks)
     if (!running_ || (gated && !gate_)) {
         return;
     }
+    if (bcd_) {
+        run<true>(clocks);
+    } else {
+        run<false>(clocks);
+    }
+}
+
+template <bool Bcd>
+[[gnu::always_inline]] inline void Pit8254Counter::run(std::uint64_t clocks)
+{
     switch (mode_) {
     case 2:
-        generateRate(clocks);
+        generateRate<Bcd>(clocks);
         break;
     case 3:
-        generateSquareWave(clocks);
+        generateSquareWave<Bcd>(clocks);
         break;
     default:
-        countDown(clocks);
+        countDown<Bcd>(clocks);
         break;
     }
 }
@@ -277,15 +292,15 @@ std::uint64_t Pit8254Counter::clocksToOutChange() const
     }
     switch (mode_) {
     case 2:
-        return element_ == 1 ? 1 : span(element_) - 1;
+        return element_ == 1 ? 1 : spanNow(element_) - 1;
     case 3:
-        return halfCycleLeft();
+        return bcd_ ? halfCycleLeft<true>() : halfCycleLeft<false>();
     default:
         // Modes 0 and 1 raise OUT at the terminal count; 4 and 5 drop it.
         if (!terminalAhead_ || ((mode_ == 0 || mode_ == 1) && out_)) {
             return 0;
         }
-        return span(element_);
+        return spanNow(element_);
     }
 }
 
@@ -309,10 +324,11 @@ void Pit8254Counter::load()
 }
 
 // Modes 0, 1, 4 and 5 count once through the count, then wrap and go on.
-[[gnu::always_inline]] inline void Pit8254Counter::countDown(std::uint64_t clocks)
+template <bool Bcd>
+void Pit8254Counter::countDown(std::uint64_t clocks)
 {
     if (terminalAhead_) {
-        const std::uint32_t toTerminal = span(element_);
+        const std::uint32_t toTerminal = span<Bcd>(element_);
         if (clocks >= toTerminal) {
             terminalAhead_ = false;
             // Modes 0 and 1 end with OUT high; 4 and 5 pulse it low for the
@@ -320,19 +336,20 @@ void Pit8254Counter::load()
             out_ = (mode_ == 0 || mode_ == 1) || clocks > toTerminal;
         }
     }
-    element_ = minus(element_, clocks);
+    element_ = minus<Bcd>(element_, clocks);
 }
 
 // Mode 2: OUT low for the one pulse at count 1; the next pulse reloads.
-[[gnu::always_inline]] inline void Pit8254Counter::generateRate(std::uint64_t clocks)
+template <bool Bcd>
+void Pit8254Counter::generateRate(std::uint64_t clocks)
 {
-    const std::uint32_t toReload = span(element_);
+    const std::uint32_t toReload = span<Bcd>(element_);
     if (clocks < toReload) {
-        element_ = minus(element_, clocks);
+        element_ = minus<Bcd>(element_, clocks);
     } else {
-        clocks = (clocks - toReload) % span(countRegister_);
+        clocks = (clocks - toReload) % span<Bcd>(countRegister_);
         nullCount_ = false;  // a count written meanwhile takes over here
-        element_ = minus(countRegister_, clocks);
+        element_ = minus<Bcd>(countRegister_, clocks);
     }
     out_ = element_ != 1;
 }
@@ -340,22 +357,23 @@ void Pit8254Counter::load()
 // Mode 3: the count goes down by two a pulse; when it runs out, OUT turns
 // and the count reloads. An odd count N loads as N-1 and stays one pulse at
 // 0 before OUT falls, so OUT is high (N+1)/2 pulses and low (N-1)/2.
+template <bool Bcd>
 void Pit8254Counter::generateSquareWave(std::uint64_t clocks)
 {
-    const std::uint32_t left = halfCycleLeft();
+    const std::uint32_t left = halfCycleLeft<Bcd>();
     if (clocks < left) {
-        element_ = minus(element_, 2 * clocks);
+        element_ = minus<Bcd>(element_, 2 * clocks);
         return;
     }
     clocks -= left;
     out_ = !out_;
     reloadHalfCycle();
-    clocks %= halfCycleLength(true) + halfCycleLength(false);
-    if (clocks >= halfCycleLength(out_)) {
-        clocks -= halfCycleLength(out_);
+    clocks %= halfCycleLength<Bcd>(true) + halfCycleLength<Bcd>(false);
+    if (clocks >= halfCycleLength<Bcd>(out_)) {
+        clocks -= halfCycleLength<Bcd>(out_);
         out_ = !out_;
     }
-    element_ = minus(element_, 2 * clocks);
+    element_ = minus<Bcd>(element_, 2 * clocks);
 }
 
 void Pit8254Counter::reloadHalfCycle()
@@ -365,16 +383,18 @@ void Pit8254Counter::reloadHalfCycle()
     element_ = static_cast<std::uint16_t>(countRegister_ & 0xFFFE);
 }
 
-[[gnu::always_inline]] inline std::uint32_t Pit8254Counter::halfCycleLeft() const
+template <bool Bcd>
+std::uint32_t Pit8254Counter::halfCycleLeft() const
 {
     if (oddCount_) {
-        return out_ ? value(element_) / 2 + 1 : value(element_) / 2;
+        return out_ ? value<Bcd>(element_) / 2 + 1 : value<Bcd>(element_) / 2;
     }
-    return span(element_) / 2;
+    return span<Bcd>(element_) / 2;
 }
 
+template <bool Bcd>
 std::uint32_t Pit8254Counter::halfCycleLength(bool high) const
 {
-    const std::uint32_t count = span(countRegister_);
+    const std::uint32_t count = span<Bcd>(countRegister_);
     return oddCount_ && high ? count / 2 + 1 : count / 2;
 }

@@ -38,18 +38,22 @@ public:
     std::uint16_t countingElement() const { return element_; }
 
 private:
-    std::uint32_t value(std::uint16_t count) const;
-    std::uint32_t span(std::uint16_t count) const;
-    std::uint16_t minus(std::uint16_t count, std::uint64_t pulses) const;
+    // The count's arithmetic in binary or in BCD, chosen once a step so
+    // that the binary path costs what it did before BCD.
+    template <bool Bcd> static std::uint32_t value(std::uint16_t count);
+    template <bool Bcd> static std::uint32_t span(std::uint16_t count);
+    template <bool Bcd> static std::uint16_t minus(std::uint16_t count, std::uint64_t pulses);
+    template <bool Bcd> void run(std::uint64_t clocks);
 
     void commitCount(std::uint16_t count);
     void load();
-    void countDown(std::uint64_t clocks);
-    void generateRate(std::uint64_t clocks);
-    void generateSquareWave(std::uint64_t clocks);
+    template <bool Bcd> void countDown(std::uint64_t clocks);
+    template <bool Bcd> void generateRate(std::uint64_t clocks);
+    template <bool Bcd> void generateSquareWave(std::uint64_t clocks);
     void reloadHalfCycle();
-    std::uint32_t halfCycleLeft() const;
-    std::uint32_t halfCycleLength(bool high) const;
+    template <bool Bcd> std::uint32_t halfCycleLeft() const;
+    template <bool Bcd> std::uint32_t halfCycleLength(bool high) const;
+    std::uint32_t spanNow(std::uint16_t count) const;
 
     // Power-up is undefined on the chip; here it is the state after the
     // control word 0x30: mode 0, low then high byte, waiting for a count.

@@ -77,11 +77,12 @@ sleep)
     # load: each sleep waits at least what it asked.
     same_as_linux sleep 0 --icount
     ;;
-sleep-stop | sleep-typed)
+sleep-stop | sleep-typed | pause-stop)
     # Ctrl-C over COM1 ends a sleep of a day, and the program with the exit
     # status of SIGINT. sleep-typed: first a sleep as a typed command, which
     # Ctrl-C ends alone, the program going on; then one outside it, which a
     # second Ctrl-C ends with the program, not back in the command ended.
+    # pause-stop: pause(), which only a signal ends, ended the same way.
     mkfifo "$work/com1.in"
     exec 4<>"$work/com1.in"
     "$RUN_QEMU" --image "$IMAGE_DIR/library-calls.elf" --append "${1/stop/long}" --no-display \
@@ -103,6 +104,9 @@ sleep-stop | sleep-typed)
         stop_sleep "sleeping in a command"
         stop_sleep "sleeping outside"
         expected="sleeping in a command|^C|command: stopped by Ctrl-C|sleeping outside|^C|library-calls: exit status 130"
+    elif [ "$1" = pause-stop ]; then
+        stop_sleep pausing
+        expected="pausing|^C|library-calls: exit status 130"
     else
         stop_sleep sleeping
         expected="sleeping|^C|library-calls: exit status 130"

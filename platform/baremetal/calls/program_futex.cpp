@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/program_sleep.h"
-#include "platform/baremetal/cpu/paging.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
 
@@ -23,12 +23,6 @@ bool aligned(const std::uint32_t* word)
     return reinterpret_cast<std::uintptr_t>(word) % sizeof *word == 0;
 }
 
-// An address in the absent null region faults: EFAULT, as the kernel's
-// copy from the program would give.
-bool outsideNullRegion(const void* address)
-{
-    return reinterpret_cast<std::uintptr_t>(address) >= nullRegion;
-}
 
 std::uint32_t read(const std::uint32_t* word)
 {
@@ -70,7 +64,7 @@ long wait(const std::uint32_t* word, std::uint32_t value, const void* timeout, s
     if (bitset == 0 || !aligned(word)) {
         return -EINVAL;
     }
-    if (!outsideNullRegion(word)) {
+    if (!programMayRead(word, sizeof *word)) {
         return -EFAULT;
     }
     if (read(word) != value) {
@@ -92,7 +86,7 @@ long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const 
     // The timeout is read and checked first, as the kernel's entry does.
     std::uint64_t until = 0;
     if (timeout != nullptr && takesTimeout(command)) {
-        if (!outsideNullRegion(timeout)) {
+        if (!programMayRead(timeout, time64 ? sizeof(__kernel_timespec) : sizeof(timespec))) {
             return -EFAULT;
         }
         if (!deadline(operation, timeout, time64, until)) {
@@ -117,7 +111,7 @@ long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const 
         if (!aligned(word) || !aligned(second)) {
             return -EINVAL;
         }
-        if (!outsideNullRegion(word)) {
+        if (!programMayRead(word, sizeof *word)) {
             return -EFAULT;
         }
         return read(word) == third ? 0 : -EAGAIN;

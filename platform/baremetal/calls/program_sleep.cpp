@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/devices/pc_clock.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
@@ -85,7 +86,7 @@ void sleepForever()
 
 long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time)
 {
-    if (time == nullptr) {
+    if (!programMayRead(time, sizeof *time) || time == nullptr) {
         return -EFAULT;
     }
     return sleepFor(clock, flags, time->tv_sec, time->tv_nsec);
@@ -93,7 +94,7 @@ long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time)
 
 long sleepOnClock32(clockid_t clock, int flags, const timespec* time)
 {
-    if (time == nullptr) {
+    if (!programMayRead(time, sizeof *time) || time == nullptr) {
         return -EFAULT;
     }
     return sleepFor(clock, flags, time->tv_sec, time->tv_nsec);

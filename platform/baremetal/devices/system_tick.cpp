@@ -26,6 +26,10 @@ constexpr std::uint8_t endOfInterrupt = 0x20;
 constexpr std::uint8_t channel0RateGenerator = pcTimer::controlWord(0, 2);
 
 void (*periodicHandler)() = nullptr;
+std::uint32_t periodMicroseconds = 0;
+constexpr std::uint32_t interruptsOn = 1u << 9;
+
+void doNothing() {}
 
 // Acknowledged after the handler ran, so a slow handler delays the next
 // tick instead of nesting.
@@ -58,8 +62,32 @@ void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)())
     routeDeviceInterrupt(primaryBase, takeTick);
     remapInterruptControllers();
     const std::uint32_t count = pcTimer::inputHertz / hertz;
+    periodMicroseconds = static_cast<std::uint32_t>(std::uint64_t{count} * 1'000'000 / pcTimer::inputHertz) + 1;
     outByte(pcTimer::control, channel0RateGenerator);
     outByte(pcTimer::channel0, static_cast<std::uint8_t>(count & 0xFF));
     outByte(pcTimer::channel0, static_cast<std::uint8_t>(count >> 8));
     asm volatile("sti");
+}
+
+void startIdleTick()
+{
+    if (periodicHandler == nullptr) {
+        startPeriodicInterrupt(idleHertz, doNothing);
+    }
+}
+
+std::uint32_t tickMicroseconds()
+{
+    return periodMicroseconds;
+}
+
+void waitForInterrupt()
+{
+    std::uint32_t flags = 0;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
+    if (periodMicroseconds != 0 && (flags & interruptsOn) != 0) {
+        asm volatile("hlt" : : : "memory");
+    } else {
+        asm volatile("pause");
+    }
 }

@@ -25,6 +25,7 @@ sim            std       board/ text/
 platform       system    board/ console/ text/
 platform/bench_setup        std     board/ sim/ text/
 platform/baremetal          system  board/ console/ sim/ text/ platform/ platform/bench_setup/
+                                    platform/linux/host_clock/
 platform/linux/run_end      system  platform/
 platform/linux/host_clock   system  platform/saturating.h platform/virtual_epoch.h
 platform/linux/output_files system  platform/ platform/linux/run_end/ text/

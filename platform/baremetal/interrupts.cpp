@@ -71,9 +71,11 @@ void remapInterruptControllers()
 
 }  // namespace
 
-// Called by the timer's entry below with every register saved.
+// Called by the timer's entry below with every register saved: the
+// screen's painter, then the threads' switch.
 extern "C" {
 [[gnu::used]] void (*periodicHandler)() = nullptr;
+[[gnu::used]] void (*tickHandler)() = nullptr;
 void timerEntry();
 void ignoredEntry();
 void systemCallEntry();
@@ -81,8 +83,10 @@ void doubleFaultEntry();
 extern void (*const exceptionEntries[exceptionVectors])();
 }
 
-// The timer's entry acknowledges the interrupt after the handler ran, so a
-// slow handler delays the next tick instead of nesting. Any other vector
+// The timer's entry acknowledges the interrupt before its handlers run:
+// the tick's handler may give the processor to another thread, which must
+// go on getting ticks. Interrupts stay off until the iret, so a slow
+// handler delays the next tick instead of nesting. Any other vector
 // (a spurious IRQ7, say) returns at once. An exception's entry pushes its
 // vector over the error code (0 for those without one) and ends the
 // program (takeException, processor_faults.cpp); the double fault comes as
@@ -114,9 +118,18 @@ doubleFaultEntry:
 timerEntry:
     pushal
     cld
-    call *periodicHandler
     movb $0x20, %al
     outb %al, $0x20
+    mov periodicHandler, %eax
+    test %eax, %eax
+    jz 1f
+    call *%eax
+1:
+    mov tickHandler, %eax
+    test %eax, %eax
+    jz 2f
+    call *%eax
+2:
     popal
     iret
 ignoredEntry:
@@ -162,15 +175,38 @@ void setUpInterruptTable()
     asm volatile("lidt %0" : : "m"(idtr) : "memory");
 }
 
-void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)())
+namespace {
+
+bool ticking = false;
+
+void startTimer(std::uint32_t hertz)
 {
-    asm volatile("cli");
-    periodicHandler = handler;
+    ticking = true;
     setGate(primaryBase, timerEntry);
     remapInterruptControllers();
     const std::uint32_t count = pcTimer::inputHertz / hertz;
     outByte(pcTimer::control, channel0RateGenerator);
     outByte(pcTimer::channel0, static_cast<std::uint8_t>(count & 0xFF));
     outByte(pcTimer::channel0, static_cast<std::uint8_t>(count >> 8));
+}
+
+}  // namespace
+
+void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)())
+{
+    asm volatile("cli");
+    periodicHandler = handler;
+    startTimer(hertz);
     asm volatile("sti");
+}
+
+void switchOnTick(std::uint32_t hertz, void (*handler)())
+{
+    std::uint32_t flags = 0;
+    asm volatile("pushfl; pop %0; cli" : "=r"(flags) : : "memory");
+    tickHandler = handler;
+    if (!ticking) {
+        startTimer(hertz);
+    }
+    asm volatile("push %0; popfl" : : "r"(flags) : "memory", "cc");
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/baremetal/pc_timer.h"
+#include "platform/baremetal/program_stop.h"
 #include "platform/baremetal/stop_key.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
@@ -92,12 +93,12 @@ std::uint64_t elapsedMicroseconds()
     return ticks / ticksPerMs * 1000 + ticks % ticksPerMs * 1000 / ticksPerMs;
 }
 
-void waitMicroseconds(std::uint64_t microseconds)
+namespace {
+
+// On the PC's clock: false when Ctrl-C came first. The run-time's waits
+// end too once SIGINT came by another way (another thread's call).
+bool waitOnTsc(std::uint64_t microseconds, bool watchStopSignal)
 {
-    if (boardTime != nullptr) {
-        boardTime->waitNs(saturatingProduct(microseconds, 1000));
-        return;
-    }
     // Measured first: the rate below is known only after the first reading.
     const std::uint64_t now = ticksSinceStart();
     const std::uint64_t until = saturatingSum(now, saturatingSum(saturatingProduct(microseconds / 1000, ticksPerMs),
@@ -105,8 +106,31 @@ void waitMicroseconds(std::uint64_t microseconds)
     while (readTsc() - startTicks < until) {
         // A wait of minutes typed by mistake ends on Ctrl-C.
         if (stopKeyTyped()) {
-            stopProgramRun();
+            return false;
+        }
+        if (watchStopSignal && stopSignal != 0) {
+            return true;
         }
         asm volatile("pause");
     }
+    return true;
+}
+
+}  // namespace
+
+bool idleInCall(std::uint64_t microseconds)
+{
+    return boardTime != nullptr ? boardTime->passNs(saturatingProduct(microseconds, 1000))
+                                : waitOnTsc(microseconds, false);
+}
+
+void waitMicroseconds(std::uint64_t microseconds)
+{
+    endRunOnStopSignal();
+    if (boardTime != nullptr) {
+        boardTime->waitNs(saturatingProduct(microseconds, 1000));
+    } else if (!waitOnTsc(microseconds, true)) {
+        stopKeySeen();
+    }
+    endRunOnStopSignal();
 }

@@ -21,6 +21,7 @@
 #include "platform/baremetal/program_memory.h"
 #include "platform/baremetal/program_sleep.h"
 #include "platform/baremetal/program_stack.h"
+#include "platform/baremetal/program_threads.h"
 #include "platform/baremetal/signals.h"
 #include "platform/baremetal/system_call_frame.h"
 #include "platform/runtime.h"
@@ -92,7 +93,6 @@ namespace {
 long answerCall(const SystemCallFrame* call)
 {
     switch (call->number) {
-    case SYS_exit:
     case SYS_exit_group:
         endProgram(static_cast<int>(call->a));
     case SYS_brk:
@@ -122,16 +122,8 @@ long answerCall(const SystemCallFrame* call)
         return 0;
     case SYS_set_thread_area:
         return setThreadArea(reinterpret_cast<user_desc*>(call->a));
-    case SYS_set_tid_address:
     case SYS_getpid:
-    case SYS_gettid:
         return processId;
-    case SYS_set_robust_list:
-        return 0;
-    case SYS_clone:
-    case SYS_clone3:
-        // One thread, as when a limit on processes is reached.
-        return -EAGAIN;
     case SYS_futex:
     case SYS_futex_time64:
         return answerFutex(reinterpret_cast<std::uint32_t*>(call->a), static_cast<int>(call->b), call->c,
@@ -149,12 +141,14 @@ long answerCall(const SystemCallFrame* call)
         return readClock32(static_cast<clockid_t>(call->a), reinterpret_cast<timespec*>(call->b));
     case SYS_clock_nanosleep_time64:
         return sleepOnClock(static_cast<clockid_t>(call->a), static_cast<int>(call->b),
-                            reinterpret_cast<const __kernel_timespec*>(call->c));
+                            reinterpret_cast<const __kernel_timespec*>(call->c),
+                            reinterpret_cast<__kernel_timespec*>(call->d));
     case SYS_clock_nanosleep:
         return sleepOnClock32(static_cast<clockid_t>(call->a), static_cast<int>(call->b),
-                              reinterpret_cast<const timespec*>(call->c));
+                              reinterpret_cast<const timespec*>(call->c), reinterpret_cast<timespec*>(call->d));
     case SYS_nanosleep:
-        return sleepOnClock32(CLOCK_MONOTONIC, 0, reinterpret_cast<const timespec*>(call->a));
+        return sleepOnClock32(CLOCK_MONOTONIC, 0, reinterpret_cast<const timespec*>(call->a),
+                              reinterpret_cast<timespec*>(call->b));
     default:
         return -ENOSYS;
     }
@@ -164,10 +158,12 @@ long answerCall(const SystemCallFrame* call)
 
 extern "C" [[gnu::used]] long answerSystemCall(const SystemCallFrame* call)
 {
+    enterCall();
     long result = 0;
-    if (!answerFileCall(*call, result) && !answerSignalCall(*call, result)) {
+    if (!answerFileCall(*call, result) && !answerSignalCall(*call, result) && !answerThreadCall(*call, result)) {
         result = answerCall(call);
     }
     deliverPendingSignals();
+    leaveCall();
     return result;
 }

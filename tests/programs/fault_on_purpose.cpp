@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 // A bench program for the tests of how a run ends when it faults: argv[1]
 // names the fault it commits. Survived, it prints "ok" and returns 0, so a
@@ -89,6 +90,13 @@ constexpr Fault faults[] = {
     {"frame-700k", fillFrame<700>},
     {"frame-16m", fillFrame<16 * 1024>},
     {"code-write", writeCode},
+    // The same fault in a second thread, named the same.
+    {"thread-divide",
+     [] {
+         int result = 0;
+         std::thread([&] { result = divideByZero(); }).join();
+         return result;
+     }},
     {"abort", []() -> int { std::abort(); }},
     {"none", [] { return 0; }},
 };
@@ -106,7 +114,7 @@ int runFaultOnPurpose(int argc, char** argv, char**)
         }
     }
     std::cout << "usage: fault-on-purpose null-read|null-member|null-write|divide|trap|recursion|frame-700k|frame-16m|"
-                 "code-write|abort|none"
+                 "code-write|thread-divide|abort|none"
               << std::endl;
     return 2;
 }

@@ -23,6 +23,20 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
 }
 
+// Held around the timed wait: a run cut in the wait must unwind through
+// the lock, so that the account finds it free.
+std::mutex waitedMutex;
+
+int tellMutex(const char*)
+{
+    const bool free = waitedMutex.try_lock();
+    if (free) {
+        waitedMutex.unlock();
+    }
+    std::cout << "cut: the mutex is " << (free ? "free" : "still held") << '\n';
+    return 0;
+}
+
 }  // namespace
 
 // A bench program for the test that the C and C++ libraries' clocks and
@@ -33,7 +47,8 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std
 // "wait US" instead waits US microseconds with waitMicroseconds, between
 // two lines: a wait too long for the clock's nanoseconds must not end at
 // once. "timed-wait US" waits on a condition nobody notifies, for US
-// microseconds, and says whether it timed out.
+// microseconds, and says whether it timed out; a run cut in that wait says
+// whether its lock was let go.
 int runVirtualClock(int argc, char** argv, char**)
 {
     const bool timed = argc == 3 && std::strcmp(argv[1], "timed-wait") == 0;
@@ -50,9 +65,9 @@ int runVirtualClock(int argc, char** argv, char**)
             std::cout << "waited\n";
             return 0;
         }
-        std::mutex mutex;
+        setRunCut(tellMutex);
         std::condition_variable condition;
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(waitedMutex);
         const std::cv_status status = condition.wait_for(lock, std::chrono::microseconds(microseconds));
         std::cout << (status == std::cv_status::timeout ? "timed out" : "not timed out") << " at "
                   << elapsedMicroseconds() << " us\n";

@@ -30,6 +30,7 @@ recursion  | stack overflow at ADDR                               | guard       
 frame-700k | stack overflow at ADDR                               | guard          | 139 | 0
 frame-16m  | stack overflow at ADDR                               | guard          | 139 | 139
 code-write | segmentation fault at ADDR (write to read-only memory) | at:codeTarget | 139 | 139
+thread-divide | divide error at ADDR                              | in:divideByZero | 136 | 136
 abort      | -                                                    | -              | 134 | 134
 none       | -                                                    | -              | 0   | 0
 '

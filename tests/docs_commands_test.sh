@@ -33,7 +33,7 @@ $ sudo build/platform/linux/echo-test --board direct --base 0x280	tests/kernel/d
 $ sudo build/platform/linux/echo-test --board direct                 # the board at 0x300	tests/kernel/direct_ports_test.sh	/echo-test --board direct
 $ sudo build/platform/linux/board-shell --board direct --base 0x280  # the board at 0x280	tests/kernel/direct_ports_test.sh	--base 0x280; /port-grant-probe 0x280
 $ sudo dd if=build/platform/baremetal/echo-test.iso of=/dev/sdX bs=4M conv=fsync status=progress	tests/qemu/timed_run_test.sh	--image "$IMAGE_DIR/echo-test.iso"
-$ mcopy -i "$(platform/baremetal/files-partition.sh build/platform/baremetal/bench.img)" my-procedure ::procedures/	tests/qemu/bench_image_test.sh	platform/baremetal/files-partition.sh" "$work/bench.img"); mcopy -i "$partition"
+$ mcopy -i "$(platform/baremetal/image/files-partition.sh build/platform/baremetal/bench.img)" my-procedure ::procedures/	tests/qemu/bench_image_test.sh	platform/baremetal/image/files-partition.sh" "$work/bench.img"); mcopy -i "$partition"
 $ stty -F /dev/ttyUSB0 115200 cs8 -parenb -cstopb raw	tests/qemu/bench_program_run_test.sh	--serial-in "$work/com1.in"
 $ while IFS= read -r line; do printf '%s\r' "$line"; sleep 0.3; done < programs/board-shell/procedures/loopback-dio > /dev/ttyUSB0	tests/qemu/bench_program_run_test.sh	--serial-in "$work/com1.in"
 $ cmake -S . -B build -DBENCH_PROGRAM_DIRS=~/bench/blink	tests/program_folders_test.sh	configure '~/bench/blink'

@@ -24,8 +24,18 @@ programs/*                  std     board/ text/ platform/runtime.h
 sim            std       board/ text/
 platform       system    board/ console/ text/
 platform/bench_setup        std     board/ sim/ text/
-platform/baremetal          system  board/ console/ sim/ text/ platform/ platform/bench_setup/
-                                    platform/linux/host_clock/
+platform/baremetal/memory   system  platform/x86/
+platform/baremetal/cpu      system  platform/baremetal/memory/
+platform/baremetal/devices  system  board/ console/ platform/ platform/baremetal/cpu/ platform/baremetal/boot/multiboot_info.h
+platform/baremetal/end      system  console/ platform/ platform/baremetal/devices/
+platform/baremetal/faults   system  console/ text/ platform/ platform/baremetal/cpu/ platform/baremetal/memory/
+                                    platform/baremetal/end/
+platform/baremetal/calls    system  console/ platform/ platform/baremetal/boot/multiboot_info.h platform/baremetal/cpu/
+                                    platform/baremetal/memory/ platform/baremetal/devices/ platform/baremetal/end/
+platform/baremetal/runtime  system  board/ sim/ platform/ platform/bench_setup/ platform/baremetal/devices/
+                                    platform/baremetal/end/ platform/linux/host_clock/
+platform/baremetal/boot     system  console/ text/ platform/ platform/baremetal/cpu/ platform/baremetal/memory/
+                                    platform/baremetal/devices/ platform/baremetal/end/ platform/baremetal/calls/
 platform/linux/run_end      system  platform/
 platform/linux/host_clock   system  platform/saturating.h platform/virtual_epoch.h
 platform/linux/output_files system  platform/ platform/linux/run_end/ text/
@@ -39,6 +49,13 @@ tests          system    *
 bench          system    *
 fuzz           system    *
 '
+# The bare PC's rooms, lowest first: the program's memory; the processor's
+# tables and paging; the PC's devices (the interrupt controllers and the
+# timer apart from the interrupt table, which only routes them); the
+# program's end, on the screen and COM1; the faults, which end it; the
+# Linux calls; the run-time on the program's side; and the start-up, which
+# sets every room up. What the loader hands over (multiboot_info.h) is a
+# format every room may read.
 # The Linux host's rooms, as above: the live view knows nothing of the host
 # bus, the board or the simulation; how a run ends knows only the shared
 # platform; the board choice draws on the live view, never the reverse;

@@ -13,7 +13,7 @@ firmware=()
 
 cp "$IMAGE_DIR/bench.img" "$work/bench.img"
 printf 'print hello from the stick\ndio write 0x5A\n' >"$work/from-the-stick"
-partition=$(bash "$(dirname "$0")/../../platform/baremetal/files-partition.sh" "$work/bench.img")
+partition=$(bash "$(dirname "$0")/../../platform/baremetal/image/files-partition.sh" "$work/bench.img")
 mcopy -i "$partition" "$work/from-the-stick" ::procedures/
 check "the file is on the partition" yes "$(mdir -b -i "$partition" ::procedures | grep -q from-the-stick && echo yes || echo no)"
 

@@ -37,7 +37,7 @@ enum class State : std::uint8_t { unused, ready, waiting, ended };
 struct Thread {
     // The x87 and SSE registers, saved when another thread takes the
     // processor (fxsave wants 16-byte alignment).
-    alignas(16) std::uint8_t floatingPoint[512];
+    alignas(16) std::uint8_t floatingPoint[512] = {};
     long id = 0;
     State state = State::unused;
     // Where its stack stood when it last gave the processor up.
@@ -54,8 +54,10 @@ struct Thread {
     std::int32_t callDepth = 0;
 };
 
-Thread threads[mostThreads];
-Thread* running = nullptr;
+// Ready before the C library's start-up asks (set_tid_address), which runs
+// before any constructor would.
+constinit Thread threads[mostThreads];
+constinit Thread* running = nullptr;
 long nextId = processId + 1;
 bool hasFxsave = false;
 

@@ -147,7 +147,7 @@ def examine(suite, relative):
         elif name.startswith("dg-require") and name != "dg-require-effective-target":
             if name not in ("dg-require-cstdint", "dg-require-gthreads", "dg-require-atomic-builtins",
                             "dg-require-time", "dg-require-cmath", "dg-require-fileio", "dg-require-sleep",
-                            "dg-require-gthreads-timed", "dg-require-thread-fence"):
+                            "dg-require-gthreads-timed", "dg-require-thread-fence", "dg-require-sched-yield"):
                 return None, f"needs {name[len('dg-require-'):]}"
         elif name == "dg-require-effective-target":
             if any(word not in ALLOWED_TARGETS for word in argument.split()):

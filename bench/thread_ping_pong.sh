@@ -20,8 +20,11 @@ for run in 1 2 3; do
         --timeout 300 >"$work/qemu.out" 2>&1 || { cat "$work/qemu.out" >&2; exit 1; }
     tr -d '\r' <"$work/serial" >"$work/lines"
     line=$(grep '^switches: ' "$work/lines" || true)
-    grep -q 'exit status 0$' "$work/lines" && [ -n "$line" ] ||
-        { echo "thread_ping_pong.sh: the bare PC's run $run failed:" >&2; cat "$work/serial" >&2; exit 1; }
+    if ! grep -q 'exit status 0$' "$work/lines" || [ -z "$line" ]; then
+        echo "thread_ping_pong.sh: the bare PC's run $run failed:" >&2
+        cat "$work/lines" >&2
+        exit 1
+    fi
     bare=$(rate "$line")
     linux_line=$(qemu-i386 "$linux" "$rounds") || { echo "thread_ping_pong.sh: the Linux run $run failed" >&2; exit 1; }
     linux_rate=$(rate "$linux_line")

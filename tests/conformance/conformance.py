@@ -523,7 +523,7 @@ def report(suite, chosen, outcome, every_reference_passes, endings):
     for line in lines:
         print(line)
     if wrong:
-        print(f"conformance: {wrong} tests where the bare PC falls short of Linux")
+        print(f"conformance: {wrong} tests or bundles where the bare PC falls short of Linux")
         return 1
     return 0
 

@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -76,6 +78,77 @@ template <std::size_t kib>
     return codeTarget();
 }
 
+// The processor's own tables, where it says they are (sidt, sgdt; Linux
+// may refuse to say, which ends the program the same way): a write there
+// must fault, or the next exception would find no gate.
+struct [[gnu::packed]] TableRegister {
+    unsigned short limit;
+    volatile char* base;
+};
+
+[[gnu::noinline]] int writeInterruptTable()
+{
+    TableRegister table{};
+    asm volatile("sidt %0" : "=m"(table));
+    table.base[0] = 0;
+    return 0;
+}
+
+[[gnu::noinline]] int writeDescriptorTable()
+{
+    TableRegister table{};
+    asm volatile("sgdt %0" : "=m"(table));
+    table.base[0] = 0;
+    return 0;
+}
+
+// The page directory, where CR3 says it is; reading CR3 is a fault at
+// Linux's user level.
+[[gnu::noinline]] int writePageDirectory()
+{
+    unsigned long directory = 0;
+    asm volatile("mov %%cr3, %0" : "=r"(directory));
+    *reinterpret_cast<volatile char*>(directory) = 0;
+    return 0;
+}
+
+// Above the null region, below the image: nothing of the program's.
+[[gnu::noinline]] int writeLowMemory()
+{
+    *reinterpret_cast<volatile int*>(0x10000) = 1;
+    return 0;
+}
+
+// Vectors that are not the program's to raise.
+[[gnu::noinline]] int raise81()
+{
+    asm volatile("int $0x81");
+    return 0;
+}
+
+[[gnu::noinline]] int raise30()
+{
+    asm volatile("int $0x30");
+    return 0;
+}
+
+// A page of the program's own that it may no longer read.
+[[gnu::noinline]] int readProtected()
+{
+    auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    page[0] = 1;
+    mprotect(const_cast<char*>(page), 4096, PROT_NONE);
+    return page[0];
+}
+
+[[gnu::noinline]] int readUnmapped()
+{
+    auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    page[0] = 1;
+    munmap(const_cast<char*>(page), 4096);
+    return page[0];
+}
+
 struct Fault {
     const char* name;
     int (*commit)();
@@ -97,6 +170,14 @@ constexpr Fault faults[] = {
          std::thread([&] { result = divideByZero(); }).join();
          return result;
      }},
+    {"idt-write", writeInterruptTable},
+    {"gdt-write", writeDescriptorTable},
+    {"page-directory-write", writePageDirectory},
+    {"low-write", writeLowMemory},
+    {"int-81", raise81},
+    {"int-30", raise30},
+    {"protected-read", readProtected},
+    {"unmapped-read", readUnmapped},
     {"abort", []() -> int { std::abort(); }},
     {"none", [] { return 0; }},
 };
@@ -114,7 +195,8 @@ int runFaultOnPurpose(int argc, char** argv, char**)
         }
     }
     std::cout << "usage: fault-on-purpose null-read|null-member|null-write|divide|trap|recursion|frame-700k|frame-16m|"
-                 "code-write|thread-divide|abort|none"
+                 "code-write|thread-divide|idt-write|gdt-write|page-directory-write|low-write|int-81|int-30|"
+                 "protected-read|unmapped-read|abort|none"
               << std::endl;
     return 2;
 }

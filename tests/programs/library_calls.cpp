@@ -30,6 +30,7 @@
 //   memory [FILE]      memory freed and taken again, in loops; FILE read twice
 //   sleep              each way to sleep, and whether it waited long enough
 //   sleep-long         "sleeping", then a sleep of a day
+//   pause-long         "pausing", then pause(), which only a signal ends
 //   sleep-typed        a sleep of a day as a typed command, why it stopped,
 //                      then the same sleep outside one
 //   exit STATUS TEXT   TEXT without a line feed, then exit(STATUS)
@@ -247,6 +248,12 @@ int runLibraryCalls(int argc, char** argv, char**)
         std::cout << "woke up\n";
         return 0;
     }
+    if (what == "pause-long") {
+        std::cout << "pausing" << std::endl;
+        pause();
+        std::cout << "woke up\n";
+        return 0;
+    }
     if (what == "sleep-typed") {
         std::cout << "sleeping in a command" << std::endl;
         const char* const stopped = runTypedCommand([](void*) { sleep(86400); }, nullptr);
@@ -272,6 +279,7 @@ int runLibraryCalls(int argc, char** argv, char**)
         std::cout << argv[3] << std::flush;
         std::exit(std::atoi(argv[2]));
     }
-    std::cout << "usage: library-calls throw|uncaught|memory [FILE]|sleep|sleep-long|sleep-typed|exit STATUS TEXT|thread-stop\n";
+    std::cout << "usage: library-calls throw|uncaught|memory [FILE]|sleep|sleep-long|pause-long|sleep-typed|exit STATUS "
+                 "TEXT|thread-stop\n";
     return 2;
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -243,6 +244,113 @@ void memory()
     munmap(wanted, 4096);
     void* fixed = mmap(wanted, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     show("mmap MAP_FIXED", fixed == wanted || fixed == MAP_FAILED ? "there or refused" : "elsewhere");
+
+    // Access as mprotect leaves it, seen through access(), which reads a
+    // path from the page ("x", a name nobody has); anonymous pages that
+    // madvise gives back read zero; a page unmapped is gone.
+    auto* page = static_cast<char*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    const auto readable = [](const char* at) { return outcome(access(at, F_OK)); };
+    page[0] = 'x';
+    page[3000] = 'z';
+    page[4096] = 'y';
+    show("mprotect PROT_NONE", outcome(mprotect(page, 4096, PROT_NONE)));
+    show("a path in a PROT_NONE page", readable(page));
+    show("a path in the page after it", readable(page + 4096));
+    show("mprotect PROT_READ", outcome(mprotect(page, 4096, PROT_READ)));
+    show("read into a PROT_READ page", outcome(syscall(SYS_getrandom, page, 1, 0)));
+    show("mprotect back, the byte kept", outcome(mprotect(page, 4096, PROT_READ | PROT_WRITE)) + " " + page[0]);
+    show("madvise MADV_DONTNEED", outcome(madvise(page, 8192, MADV_DONTNEED)));
+    show("after MADV_DONTNEED",
+         std::to_string(page[0]) + " " + std::to_string(page[3000]) + " " + std::to_string(page[4096]));
+    show("munmap", outcome(munmap(page, 4096)));
+    show("a path in an unmapped page", readable(page));
+    show("mprotect of an unmapped page", outcome(mprotect(page, 4096, PROT_READ)));
+    show("madvise of an unmapped page", outcome(madvise(page, 4096, MADV_DONTNEED)));
+    struct [[gnu::packed]] {
+        unsigned short limit;
+        char* base;
+    } table{};
+    asm volatile("sidt %0" : "=m"(table));
+    const auto tablePage = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(table.base) & ~std::uintptr_t{4095});
+    show("mprotect of the interrupt table", outcome(mprotect(tablePage, 4096, PROT_READ | PROT_WRITE)));
+    munmap(page + 4096, 4096);
+}
+
+// Pointers that are not the program's to hand over: every call answers
+// EFAULT, and the program goes on. The interrupt table is where sidt
+// says (Linux may give a made-up kernel address: not the program's
+// either); the text screen's buffer lies below the program, where Linux
+// maps nothing.
+void badPointers()
+{
+    struct [[gnu::packed]] {
+        unsigned short limit;
+        char* base;
+    } table{};
+    asm volatile("sidt %0" : "=m"(table));
+    char* volatile nothing = nullptr;
+    auto* const code = reinterpret_cast<char*>(&runSystemCallsProbe);
+    auto* const screen = reinterpret_cast<char*>(0xB8000);
+    const std::string path = at("/data/sample.txt");
+    const int fd = open(path.c_str(), O_RDONLY);
+    const std::pair<const char*, std::function<long()>> cases[] = {
+        {"write from NULL", [&] { return write(1, nothing, 5); }},
+        {"write of nothing from NULL", [&] { return write(1, nothing, 0); }},
+        {"clock_gettime into NULL", [&] { return syscall(SYS_clock_gettime, CLOCK_MONOTONIC, nothing); }},
+        {"clock_gettime into code", [&] { return syscall(SYS_clock_gettime, CLOCK_MONOTONIC, code); }},
+        {"uname into NULL", [&] { return syscall(SYS_uname, nothing); }},
+        {"open of a path at 16", [] { return open(reinterpret_cast<const char*>(16), O_RDONLY); }},
+        {"open of a path in the screen", [&] { return open(screen, O_RDONLY); }},
+        {"statx into NULL",
+         [&] { return statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, reinterpret_cast<struct statx*>(nothing)); }},
+        {"read into the interrupt table", [&] { return read(fd, table.base, 4); }},
+        {"read into code", [&] { return read(fd, code, 4); }},
+        {"read into the screen", [&] { return read(fd, screen, 4); }},
+        {"getrandom into code", [&] { return syscall(SYS_getrandom, code, 4, 0); }},
+        {"sigaction from NULL + 16", [&] { return syscall(SYS_rt_sigaction, SIGUSR2, nothing + 16, nullptr, 8); }},
+    };
+    for (const auto& [name, call] : cases) {
+        show(std::string("bad pointer: ") + name, outcome(call()));
+    }
+    show("bad pointer: read after them all", readAll(fd, 10));
+    close(fd);
+}
+
+// Clocks Linux does not know, the clocks' resolution, and as many files
+// open at once as RLIMIT_NOFILE says (up to 1100): the last descriptor
+// given is the limit's last, then EMFILE.
+void clocksAndLimits()
+{
+    timespec time{};
+    for (const clockid_t clock : {99, -5}) {
+        show("clock_gettime of clock " + std::to_string(clock), outcome(syscall(SYS_clock_gettime, clock, &time)));
+        show("clock_getres of clock " + std::to_string(clock), outcome(clock_getres(clock, &time)));
+    }
+    const long resolution = clock_getres(CLOCK_MONOTONIC, &time);
+    show("clock_getres of CLOCK_MONOTONIC", resolution < 0 ? failure(errno)
+                                                           : std::to_string(time.tv_sec) + " s " +
+                                                                 std::to_string(time.tv_nsec) + " ns");
+    show("clock_getres into NULL", outcome(clock_getres(CLOCK_REALTIME, nullptr)));
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    show("open-file limit at least 1024", limit.rlim_cur >= 1024 ? "yes" : "no");
+    const std::string path = at("/data/sample.txt");
+    std::vector<int> opened;
+    int error = 0;
+    while (opened.size() < 1100) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        opened.push_back(fd);
+    }
+    const bool atLimit = error == EMFILE && !opened.empty() &&
+                         static_cast<rlim_t>(*std::max_element(opened.begin(), opened.end())) == limit.rlim_cur - 1;
+    show("files open up to the limit", atLimit || (error == 0 && limit.rlim_cur > 1100) ? "yes" : failure(error));
+    for (const int fd : opened) {
+        close(fd);
+    }
 }
 
 volatile std::sig_atomic_t handled = 0;
@@ -618,6 +726,8 @@ int runSystemCallsProbe(int argc, char** argv, char**)
     openFlags();
     longNames();
     memory();
+    badPointers();
+    clocksAndLimits();
     signals();
     futexWaits();
     libraryWaits();

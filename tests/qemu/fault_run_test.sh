@@ -17,33 +17,45 @@ name=fault-on-purpose
 
 # CASE | the bare PC's line after "NAME: ", ADDR for the address | where ADDR
 # lies: in:FUNCTION (its code), at:FUNCTION (its first byte), guard (the
-# stack's guard pages), 0xNNNNNNNN, - (no line) | bare PC status | Linux's.
+# stack's guard pages), within:NAME (the layer's object NAME), page (the
+# start of a page the program mapped), 0xNNNNNNNN,
+# - (no line) | bare PC status | Linux's | the error code on the registers'
+# line (-: not checked).
 # Linux gives a program 8 MiB of stack, the bare PC 512 KiB: a 700 KiB frame
 # fits only under Linux.
 table='
-null-read  | segmentation fault at ADDR (null pointer)            | 0x00000000     | 139 | 139
-null-member | segmentation fault at ADDR (null pointer)           | 0x0000C000     | 139 | 139
-null-write | segmentation fault at ADDR (null pointer)            | 0x00000004     | 139 | 139
-divide     | divide error at ADDR                                 | in:divideByZero | 136 | 136
-trap       | illegal instruction at ADDR                          | in:trap        | 132 | 132
-recursion  | stack overflow at ADDR                               | guard          | 139 | 139
-frame-700k | stack overflow at ADDR                               | guard          | 139 | 0
-frame-16m  | stack overflow at ADDR                               | guard          | 139 | 139
-code-write | segmentation fault at ADDR (write to read-only memory) | at:codeTarget | 139 | 139
-thread-divide | divide error at ADDR                              | in:divideByZero | 136 | 136
-abort      | -                                                    | -              | 134 | 134
-none       | -                                                    | -              | 0   | 0
+null-read  | segmentation fault at ADDR (null pointer)            | 0x00000000     | 139 | 139 | 0x00000000
+null-member | segmentation fault at ADDR (null pointer)           | 0x0000C000     | 139 | 139 | 0x00000000
+null-write | segmentation fault at ADDR (null pointer)            | 0x00000004     | 139 | 139 | 0x00000002
+divide     | divide error at ADDR                                 | in:divideByZero | 136 | 136 | 0x00000000
+trap       | illegal instruction at ADDR                          | in:trap        | 132 | 132 | 0x00000000
+recursion  | stack overflow at ADDR                               | guard          | 139 | 139 | -
+frame-700k | stack overflow at ADDR                               | guard          | 139 | 0 | -
+frame-16m  | stack overflow at ADDR                               | guard          | 139 | 139 | -
+code-write | segmentation fault at ADDR (write to read-only memory) | at:codeTarget | 139 | 139 | 0x00000003
+thread-divide | divide error at ADDR                              | in:divideByZero | 136 | 136 | 0x00000000
+idt-write  | segmentation fault at ADDR (write to read-only memory) | within:gatePage | 139 | 139 | 0x00000003
+gdt-write  | segmentation fault at ADDR (write to read-only memory) | within:descriptorPages | 139 | 139 | 0x00000003
+page-directory-write | segmentation fault at ADDR (write to read-only memory) | within:directory | 139 | 139 | 0x00000003
+low-write  | segmentation fault at ADDR                           | 0x00010000     | 139 | 139 | 0x00000002
+int-81     | general protection fault at ADDR                     | in:raise81     | 139 | 139 | 0x00000000
+int-30     | general protection fault at ADDR                     | in:raise30     | 139 | 139 | 0x00000000
+protected-read | segmentation fault at ADDR                       | page           | 139 | 139 | 0x00000000
+unmapped-read | segmentation fault at ADDR                        | page           | 139 | 139 | 0x00000000
+abort      | -                                                    | -              | 134 | 134 | -
+none       | -                                                    | -              | 0   | 0 | -
 '
 case=$1
 row_case=$case
 [ "$case" = no-display ] && row_case=null-read
 row=$(awk -F'|' -v c="$row_case" '{ first = $1; gsub(/ /, "", first) } first == c' <<<"$table")
 [ -n "$row" ] || { echo "unknown case $case" >&2; exit 2; }
-IFS='|' read -r _ line where status linux_status <<<"$row"
+IFS='|' read -r _ line where status linux_status error <<<"$row"
 line=$(sed 's/^ *//; s/ *$//' <<<"$line")
 where=${where// /}
 status=${status// /}
 linux_status=${linux_status// /}
+error=${error// /}
 
 # The Linux reference: the kernel's signal, as the shell reports it.
 "$FAULT_PROGRAM" "$row_case" </dev/null >"$work/linux.out" 2>&1
@@ -64,6 +76,16 @@ check_address() {  # check_address ADDRESS
         check "$1 in the stack's guard (64 KiB from 0x$start)" yes \
             "$([ "$address" -ge $((16#$start)) ] && [ "$address" -lt $((16#$start + 65536)) ] && echo yes || echo no)"
         ;;
+    page)
+        check "$1 starts a page of the program's (above 1 MiB)" yes \
+            "$([ $((address % 4096)) -eq 0 ] && [ "$address" -ge $((0x100000)) ] && echo yes || echo no)"
+        ;;
+    within:*)
+        read -r start size < <(nm -S -C --defined-only "$elf" |
+            awk -v t="::${where#within:}" 'substr($0, length($0) - length(t) + 1) == t { print $1, $2; exit }')
+        check "$1 within ${where#within:} (0x$start, $((16#${size:-0})) bytes)" yes \
+            "$([ -n "$start" ] && [ "$address" -ge $((16#$start)) ] && [ "$address" -lt $((16#$start + 16#$size)) ] && echo yes || echo no)"
+        ;;
     in:*)
         read -r start size < <(symbol_range "::${where#in:}(")
         check "$1 within ${where#in:} (0x$start, $((16#$size)) bytes)" yes \
@@ -74,6 +96,26 @@ check_address() {  # check_address ADDRESS
         check "$1 is ${where#at:}'s first byte" "$start" "$(printf '%08x' "$address")"
         ;;
     esac
+}
+
+# The registers' line on COM1 after the fault's: the instruction is the
+# fault's address where the fault names an instruction, CR2 where it
+# names a page; the interrupts were on; the error code as the table says.
+check_registers() {  # check_registers LINE FAULT_LINE
+    local pattern="^$name: EIP (0x[0-9A-F]{8}) ESP 0x[0-9A-F]{8} EFLAGS (0x[0-9A-F]{8}) CR2 (0x[0-9A-F]{8}) error (0x[0-9A-F]{8})\$"
+    if ! [[ $1 =~ $pattern ]]; then
+        check "the registers' line on COM1" "$name: EIP 0x... ESP 0x... EFLAGS 0x... CR2 0x... error 0x..." "$1"
+        return
+    fi
+    local eip=${BASH_REMATCH[1]} eflags=${BASH_REMATCH[2]} cr2=${BASH_REMATCH[3]} code=${BASH_REMATCH[4]} address
+    address=$(grep -oE '0x[0-9A-F]{8}' <<<"$2" | head -n 1)
+    case $where in
+    in:*) check "the registers' EIP is the fault's address" "$address" "$eip" ;;
+    guard) ;;
+    *) check "the registers' CR2 is the fault's address" "$address" "$cr2" ;;
+    esac
+    check "the registers' EFLAGS $eflags: bit 1 and the interrupt flag set" 1 "$(((eflags & 0x202) == 0x202))"
+    [ "$error" = - ] || check "the registers' error code" "$error" "$code"
 }
 
 # The line as it came, its address taken out and checked.
@@ -88,9 +130,11 @@ if [ "$case" = no-display ]; then
     run_qemu --image "$elf" --append "$row_case" --no-display --serial "$work/serial" --until halt --timeout 240
     check "run-qemu.sh exit status" 0 $?
     mapfile -t lines < <(tr -d '\r' <"$work/serial")
-    check "COM1 as the console: the program's line, the fault's once, the exit status" \
-        "$row_case|$name: $line|$name: exit status $status" "$(printf '%s\n' "${lines[@]}" | sed "s/0x[0-9A-F]\{8\}/ADDR/" | paste -sd '|')"
+    check "COM1 as the console: the program's line, the fault's once, the registers, the exit status" \
+        "$row_case|$name: $line|REGISTERS|$name: exit status $status" \
+        "$(printf '%s\n' "${lines[@]}" | sed "s/^$name: EIP .*/REGISTERS/; s/0x[0-9A-F]\{8\}/ADDR/" | paste -sd '|')"
     check_line "the fault's line" "${lines[1]}"
+    check_registers "${lines[2]}" "${lines[1]}"
     finish
 fi
 
@@ -107,5 +151,6 @@ else
         "$row_case|$name: $line|$name: exit status $status" "$(sed "s/0x[0-9A-F]\{8\}/ADDR/" "$work/rows" | paste -sd '|')"
     check_line "the fault's line on the screen" "$(sed -n 2p "$work/rows")"
     check_line "the fault's line, first on COM1" "$(head -n 1 "$work/serial" | tr -d '\r')"
+    check_registers "$(sed -n 2p "$work/serial" | tr -d '\r')" "$(head -n 1 "$work/serial" | tr -d '\r')"
 fi
 finish

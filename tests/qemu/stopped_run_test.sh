@@ -107,24 +107,28 @@ EOF
     ;;
 port-writes | port-writes-serial)
     # From the start of the program on, every port write goes to the board,
-    # the display adapter or COM1: QEMU traces each write with the device
-    # that took it, or 'io' and the port number where none did.
+    # the display adapter, COM1, or the interrupt controllers and the PC's
+    # timer that the system tick needs: QEMU traces each write with the
+    # device that took it, or 'io' and the port number where none did.
     { echo "hbreak *startProgram"; echo continue; echo "monitor trace-event memory_region_ops_write on"; } >"$commands"
     if [ "$1" = port-writes ]; then console=(--screen-dump "$work/screen"); else console=(--no-display --serial "$work/serial"); fi
     run_under_gdb "$elf" "$commands" detach --until port-b:200 --port-a 0x41 "${console[@]}" "${recordings[@]}" \
         --qemu-arg -D --qemu-arg "$work/trace"
     check "the echo ran" yes "$([ "$(size "$work/port-b")" -gt 100 ] && echo yes || echo no)"
     # Addresses: board 0x300-0x30B, display 0x3B0-0x3DF and its text buffer
-    # 0xB8000-0xB8F9F, COM1 0x3F8-0x3FF.
+    # 0xB8000-0xB8F9F, COM1 0x3F8-0x3FF, the interrupt controllers
+    # 0x20-0x21 and 0xA0-0xA1, the timer 0x40-0x43.
     stray=$(awk -v q="'" '
         function hex(s,    i, v) { v = 0; for (i = 3; i <= length(s); ++i) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
         $1 == "memory_region_ops_write" && $3 == "0" {
             a = hex($7)
             if ($NF == q "vga-lowmem" q) { if (a >= 753664 && a < 757664) next }
             else if ((a >= 768 && a <= 779) || (a >= 944 && a <= 991) || (a >= 1016 && a <= 1023)) next
+            else if ((($NF == q "pic" q) && (a == 32 || a == 33 || a == 160 || a == 161)) || \
+                     ($NF == q "pit" q && a >= 64 && a <= 67)) next
             print $NF, $7
         }' "$work/trace" | sort | uniq -c | head)
-    check "no write outside the board, display and COM1" "" "$stray"
+    check "no write outside the board, display, COM1 and the tick's chips" "" "$stray"
     check "the display was asked" yes "$(grep -q 'addr 0x3ce value 0x6 ' "$work/trace" && echo yes || echo no)"
     if [ "$1" = port-writes-serial ]; then
         check "COM1 was asked" yes "$(grep -q 'addr 0x3ff value 0x55 ' "$work/trace" && echo yes || echo no)"

@@ -3,13 +3,14 @@
 
 #include "console/text_console.h"
 #include "platform/baremetal/boot/base_option.h"
-#include "platform/baremetal/calls/boot_files.h"
 #include "platform/baremetal/boot/multiboot_info.h"
+#include "platform/baremetal/calls/boot_files.h"
 #include "platform/baremetal/cpu/interrupts.h"
 #include "platform/baremetal/cpu/paging.h"
 #include "platform/baremetal/cpu/processor.h"
 #include "platform/baremetal/devices/framebuffer_console.h"
 #include "platform/baremetal/devices/pc_clock.h"
+#include "platform/baremetal/devices/system_tick.h"
 #include "platform/baremetal/end/program_end.h"
 #include "platform/baremetal/memory/program_memory.h"
 #include "platform/baremetal/memory/program_stack.h"
@@ -142,6 +143,12 @@ std::uint64_t framebufferEnd(const MultibootInfo* info)
     return info->framebufferAddress + std::uint64_t{info->framebufferPitch} * info->framebufferHeight;
 }
 
+// A page the program gave back is absent until handed out again.
+void changeProgramPages(std::uintptr_t from, std::uintptr_t to, bool usable)
+{
+    setPageAccess(from, to, usable ? PageAccess::readWrite : PageAccess::unmapped);
+}
+
 }  // namespace
 
 // The image's last byte, from the linker.
@@ -182,6 +189,9 @@ extern "C" [[noreturn]] void startProgram(std::uint32_t loaderMagic, const Multi
         say(": the image is too large for its page tables; the program does not start\r\n");
         haltForever();
     }
+    watchMemory(changeProgramPages);
+    protectDescriptorTable();
     setUpInterruptTable();
+    startIdleTick();
     enterLibrary(buildProgramStack(argc, arguments));
 }

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "console/text_console.h"
 #include "platform/baremetal/calls/boot_files.h"
+#include "platform/baremetal/calls/program_pointers.h"
 #include "platform/typed_line.h"
 
 namespace {
@@ -38,8 +40,10 @@ struct Description {
     std::uint64_t offset;
 };
 
-constexpr int maxDescriptions = 32;
-constexpr int maxDescriptors = 64;
+// As many descriptors as Linux's soft limit gives by default (the
+// RLIMIT_NOFILE getrlimit reports), each of them open on a file of its own.
+constexpr int maxDescriptors = openFileLimit;
+constexpr int maxDescriptions = maxDescriptors;
 Description descriptions[maxDescriptions] = {{Kind::console, 3, O_RDWR, {}, 0}};
 
 struct Descriptor {
@@ -124,10 +128,16 @@ long readFrom(Description* description, char* buffer, std::uint32_t count, std::
     }
     switch (description->kind) {
     case Kind::console:
-        return offset == &description->offset ? readKeys(buffer, count) : -ESPIPE;
+        if (offset != &description->offset) {
+            return -ESPIPE;
+        }
+        return programMayWrite(buffer, count) ? readKeys(buffer, count) : -EFAULT;
     case Kind::folder:
         return -EISDIR;
     default: {
+        if (!programMayWrite(buffer, count)) {
+            return -EFAULT;
+        }
         const std::uint32_t length = readBootEntry(description->entry, *offset, buffer, count);
         *offset += length;
         return length;
@@ -140,6 +150,9 @@ long writeTo(Description* description, const char* buffer, std::uint32_t count)
     if (description == nullptr || description->kind != Kind::console) {
         return -EBADF;
     }
+    if (!programMayRead(buffer, count)) {
+        return -EFAULT;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         writeConsoleText(buffer[i]);
     }
@@ -148,6 +161,12 @@ long writeTo(Description* description, const char* buffer, std::uint32_t count)
 
 long writeVector(Description* description, const iovec* vector, int count)
 {
+    if (description == nullptr) {
+        return -EBADF;
+    }
+    if (count < 0 || !programMayRead(vector, static_cast<std::size_t>(count) * sizeof *vector)) {
+        return count < 0 ? -EINVAL : -EFAULT;
+    }
     long total = 0;
     for (int i = 0; i < count; ++i) {
         const long written = writeTo(description, static_cast<const char*>(vector[i].iov_base), vector[i].iov_len);
@@ -311,6 +330,9 @@ long describe(int dirfd, const char* path, int flags, struct statx* status)
         if (description == nullptr) {
             return -EBADF;
         }
+        if (!programMayWrite(status, sizeof *status)) {
+            return -EFAULT;
+        }
         if (description->kind == Kind::console) {
             std::memset(status, 0, sizeof *status);
             status->stx_mask = STATX_BASIC_STATS;
@@ -326,6 +348,9 @@ long describe(int dirfd, const char* path, int flags, struct statx* status)
     const long found = find(dirfd, path, entry);
     if (found < 0) {
         return found;
+    }
+    if (!programMayWrite(status, sizeof *status)) {
+        return -EFAULT;
     }
     describeBootEntry(entry, status);
     return 0;
@@ -384,6 +409,9 @@ long listFolder(int fd, char* buffer, std::uint32_t size)
     if (description->kind != Kind::folder) {
         return -ENOTDIR;
     }
+    if (!programMayWrite(buffer, size)) {
+        return -EFAULT;
+    }
     return listBootFolder(description->entry, &description->offset, buffer, size);
 }
 
@@ -433,10 +461,49 @@ long long joined(std::uint32_t low, std::uint32_t high)
     return static_cast<long long>((std::uint64_t{high} << 32) | low);
 }
 
+std::uint32_t argumentOf(const SystemCallFrame& call, int index)
+{
+    const std::uint32_t arguments[] = {call.a, call.b, call.c, call.d, call.e, call.f};
+    return arguments[index];
+}
+
+// The calls that take paths, and which of their arguments (0 for the
+// first) are paths; -1 for none.
+struct PathArguments {
+    std::uint32_t number;
+    int first;
+    int second;
+};
+constexpr PathArguments pathArguments[] = {
+    {SYS_open, 0, -1},    {SYS_creat, 0, -1},       {SYS_openat, 1, -1},    {SYS_statx, 1, -1},
+    {SYS_access, 0, -1},  {SYS_faccessat, 1, -1},   {SYS_faccessat2, 1, -1}, {SYS_chdir, 0, -1},
+    {SYS_mkdir, 0, -1},   {SYS_mkdirat, 1, -1},     {SYS_unlink, 0, -1},    {SYS_rmdir, 0, -1},
+    {SYS_truncate64, 0, -1}, {SYS_chmod, 0, -1},    {SYS_unlinkat, 1, -1},  {SYS_fchmodat, 1, -1},
+    {SYS_rename, 0, 1},   {SYS_link, 0, 1},         {SYS_symlink, 0, 1},    {SYS_renameat, 1, 3},
+    {SYS_renameat2, 1, 3}, {SYS_linkat, 1, 3},
+};
+
 }  // namespace
 
 bool answerFileCall(const SystemCallFrame& call, long& result)
 {
+    // Every path is read before anything else, as under Linux.
+    for (const PathArguments& paths : pathArguments) {
+        if (paths.number != call.number) {
+            continue;
+        }
+        for (const int argument : {paths.first, paths.second}) {
+            const std::uint32_t value = argument < 0 ? 0 : argumentOf(call, argument);
+            const bool emptyAllowed = call.number == SYS_statx && value == 0 && (call.c & AT_EMPTY_PATH) != 0;
+            if (argument >= 0 && !emptyAllowed) {
+                const long length = programPathLength(reinterpret_cast<const char*>(value));
+                if (length < 0) {
+                    result = length;
+                    return true;
+                }
+            }
+        }
+    }
     const auto fd = static_cast<int>(call.a);
     auto* text = reinterpret_cast<char*>(call.b);
     const auto* path = reinterpret_cast<const char*>(call.a);
@@ -491,6 +558,10 @@ bool answerFileCall(const SystemCallFrame& call, long& result)
         return true;
     case SYS__llseek: {
         const long long offset = seek(description, joined(call.c, call.b), static_cast<int>(call.e));
+        if (offset >= 0 && !programMayWrite(reinterpret_cast<long long*>(call.d), sizeof offset)) {
+            result = -EFAULT;
+            return true;
+        }
         if (offset >= 0) {
             *reinterpret_cast<long long*>(call.d) = offset;
         }
@@ -511,7 +582,7 @@ bool answerFileCall(const SystemCallFrame& call, long& result)
         result = checkAccess(fd, text, static_cast<int>(call.c));
         return true;
     case SYS_getcwd:
-        result = bootEntryPath(workingFolder(), reinterpret_cast<char*>(call.a), call.b);
+        result = !programMayWrite(reinterpret_cast<char*>(call.a), call.b) ? -EFAULT : bootEntryPath(workingFolder(), reinterpret_cast<char*>(call.a), call.b);
         return true;
     case SYS_chdir:
         result = changeFolderTo(path);
@@ -554,7 +625,10 @@ bool answerFileCall(const SystemCallFrame& call, long& result)
         result = description == nullptr ? -EBADF : -EINVAL;
         return true;
     case SYS_ioctl:
-        if (description != nullptr && description->kind == Kind::console && call.b == terminalGetAttributes) {
+        if (description != nullptr && description->kind == Kind::console && call.b == terminalGetAttributes &&
+            !programMayWrite(reinterpret_cast<void*>(call.c), kernelTermiosSize)) {
+            result = -EFAULT;
+        } else if (description != nullptr && description->kind == Kind::console && call.b == terminalGetAttributes) {
             std::memset(reinterpret_cast<void*>(call.c), 0, kernelTermiosSize);
             result = 0;
         } else {

@@ -7,3 +7,6 @@
 // folders from 3 up, read-only. True when the call is one of them, its
 // result (or negative errno) in result.
 bool answerFileCall(const SystemCallFrame& call, long& result);
+
+// The descriptors a program may have open at once, RLIMIT_NOFILE.
+inline constexpr int openFileLimit = 1024;

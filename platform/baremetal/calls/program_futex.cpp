@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/program_sleep.h"
 #include "platform/baremetal/calls/program_threads.h"
-#include "platform/baremetal/cpu/paging.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
 
@@ -24,12 +24,6 @@ bool aligned(const std::uint32_t* word)
     return reinterpret_cast<std::uintptr_t>(word) % sizeof *word == 0;
 }
 
-// An address in the absent null region faults: EFAULT, as the kernel's
-// copy from the program would give.
-bool outsideNullRegion(const void* address)
-{
-    return reinterpret_cast<std::uintptr_t>(address) >= nullRegion;
-}
 
 std::uint32_t read(const std::uint32_t* word)
 {
@@ -119,7 +113,7 @@ long wait(const std::uint32_t* word, std::uint32_t value, const void* timeout, s
     if (bitset == 0 || !aligned(word)) {
         return -EINVAL;
     }
-    if (!outsideNullRegion(word)) {
+    if (!programMayRead(word, sizeof *word)) {
         return -EFAULT;
     }
     if (read(word) != value) {
@@ -148,7 +142,7 @@ long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const 
     // The timeout is read and checked first, as the kernel's entry does.
     std::uint64_t until = 0;
     if (timeout != nullptr && takesTimeout(command)) {
-        if (!outsideNullRegion(timeout)) {
+        if (!programMayRead(timeout, time64 ? sizeof(__kernel_timespec) : sizeof(timespec))) {
             return -EFAULT;
         }
         if (!deadline(operation, timeout, time64, until)) {
@@ -175,13 +169,12 @@ long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const 
             static_cast<std::int32_t>(moved) < 0) {
             return -EINVAL;
         }
-        if (command == FUTEX_CMP_REQUEUE) {
-            if (!outsideNullRegion(word)) {
-                return -EFAULT;
-            }
-            if (read(word) != third) {
-                return -EAGAIN;
-            }
+        // Both words are the program's, as the kernel finds a key for each.
+        if (!programMayRead(word, sizeof *word) || !programMayRead(second, sizeof *second)) {
+            return -EFAULT;
+        }
+        if (command == FUTEX_CMP_REQUEUE && read(word) != third) {
+            return -EAGAIN;
         }
         return wakeAndMove(word, FUTEX_BITSET_MATCH_ANY, value, second, moved);
     }

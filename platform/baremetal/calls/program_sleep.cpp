@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/program_threads.h"
 #include "platform/baremetal/devices/pc_clock.h"
 #include "platform/runtime.h"
@@ -52,13 +53,20 @@ long sleepFor(clockid_t clock, int flags, long long seconds, long long nanosecon
     return -EINTR;
 }
 
+// false where the program gave a place it may not write, which Linux
+// answers with EFAULT instead of EINTR.
 template <typename Time>
-void tellLeft(Time* remaining, std::uint64_t microseconds)
+bool tellLeft(Time* remaining, std::uint64_t microseconds)
 {
-    if (remaining != nullptr) {
-        remaining->tv_sec = static_cast<decltype(remaining->tv_sec)>(microseconds / 1'000'000);
-        remaining->tv_nsec = static_cast<decltype(remaining->tv_nsec)>(microseconds % 1'000'000 * 1000);
+    if (remaining == nullptr) {
+        return true;
     }
+    if (!programMayWrite(remaining, sizeof *remaining)) {
+        return false;
+    }
+    remaining->tv_sec = static_cast<decltype(remaining->tv_sec)>(microseconds / 1'000'000);
+    remaining->tv_nsec = static_cast<decltype(remaining->tv_nsec)>(microseconds % 1'000'000 * 1000);
+    return true;
 }
 
 }  // namespace
@@ -90,26 +98,26 @@ bool sleepUntil(std::uint64_t until)
 
 long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time, __kernel_timespec* remaining)
 {
-    if (time == nullptr) {
+    if (!programMayRead(time, sizeof *time) || time == nullptr) {
         return -EFAULT;
     }
     std::uint64_t left = 0;
     const long result = sleepFor(clock, flags, time->tv_sec, time->tv_nsec, left);
     if (result == -EINTR && (flags & TIMER_ABSTIME) == 0) {
-        tellLeft(remaining, left);
+        return tellLeft(remaining, left) ? result : -EFAULT;
     }
     return result;
 }
 
 long sleepOnClock32(clockid_t clock, int flags, const timespec* time, timespec* remaining)
 {
-    if (time == nullptr) {
+    if (!programMayRead(time, sizeof *time) || time == nullptr) {
         return -EFAULT;
     }
     std::uint64_t left = 0;
     const long result = sleepFor(clock, flags, time->tv_sec, time->tv_nsec, left);
     if (result == -EINTR && (flags & TIMER_ABSTIME) == 0) {
-        tellLeft(remaining, left);
+        return tellLeft(remaining, left) ? result : -EFAULT;
     }
     return result;
 }

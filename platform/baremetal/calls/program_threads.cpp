@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/baremetal/calls/program_futex.h"
+#include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/signals.h"
 #include "platform/baremetal/cpu/processor.h"
 #include "platform/baremetal/devices/pc_clock.h"
@@ -283,6 +284,17 @@ void giveUp()
     restoreInterrupts(flags);
 }
 
+// A thread's id written for the program (0 when it ends); false where the
+// program may not write it (set_tid_address and clone keep any pointer).
+bool writeId(std::uint32_t* place, std::uint32_t id)
+{
+    if (!programMayWrite(place, sizeof *place)) {
+        return false;
+    }
+    *place = id;
+    return true;
+}
+
 // clone as pthread_create asks: the new thread leaves the call on
 // `stack`, its registers otherwise the caller's, 0 in %eax.
 long cloneThread(const SystemCallFrame& call)
@@ -303,6 +315,15 @@ long cloneThread(const SystemCallFrame& call)
     }
     if (child == nullptr) {
         return -EAGAIN;
+    }
+    // The new thread's first frames go under its stack, which must be the
+    // program's to write.
+    constexpr std::uint32_t startFrames = sizeof(CallFrame) + sizeof(SwitchFrame);
+    if (call.b < startFrames || !programMayWrite(reinterpret_cast<void*>(call.b - startFrames), startFrames)) {
+        return -EFAULT;
+    }
+    if ((flags & CLONE_SETTLS) != 0 && !programMayWrite(reinterpret_cast<user_desc*>(call.d), sizeof(user_desc))) {
+        return -EFAULT;
     }
     const ThreadSegments own = threadSegments();
     if ((flags & CLONE_SETTLS) != 0) {
@@ -335,11 +356,13 @@ long cloneThread(const SystemCallFrame& call)
     child->interrupted = false;
     child->callDepth = 0;
     saveFloatingPoint(*child);
+    // The ids go where the program may write, else nowhere, as the
+    // kernel ignores a failed write of them.
     if ((flags & CLONE_PARENT_SETTID) != 0) {
-        *reinterpret_cast<std::uint32_t*>(call.c) = static_cast<std::uint32_t>(child->id);
+        writeId(reinterpret_cast<std::uint32_t*>(call.c), static_cast<std::uint32_t>(child->id));
     }
     if ((flags & CLONE_CHILD_SETTID) != 0) {
-        *reinterpret_cast<std::uint32_t*>(call.e) = static_cast<std::uint32_t>(child->id);
+        writeId(reinterpret_cast<std::uint32_t*>(call.e), static_cast<std::uint32_t>(child->id));
     }
     child->state = State::ready;
     switchOnTick(tickHertz, preempt);
@@ -351,8 +374,7 @@ long cloneThread(const SystemCallFrame& call)
 [[noreturn]] void endThread(int status)
 {
     firstThread();
-    if (running->clearedId != nullptr) {
-        *running->clearedId = 0;
+    if (running->clearedId != nullptr && writeId(running->clearedId, 0)) {
         wakeFutex(running->clearedId, 1);
     }
     running->state = State::ended;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/program_threads.h"
 #include "platform/baremetal/end/program_end.h"
 #include "platform/signal_status.h"
@@ -53,6 +54,10 @@ long setAction(int signal, const KernelAction* action, KernelAction* old, std::u
     if (setSize != kernelSetSize || !valid(signal) || (action != nullptr && (bit(signal) & unblockable) != 0)) {
         return -EINVAL;
     }
+    if ((action != nullptr && !programMayRead(action, sizeof *action)) ||
+        (old != nullptr && !programMayWrite(old, sizeof *old))) {
+        return -EFAULT;
+    }
     if (old != nullptr) {
         *old = actions[signal];
     }
@@ -67,6 +72,9 @@ long setMask(int how, const SignalSet* set, SignalSet* old, std::uint32_t setSiz
 {
     if (setSize != kernelSetSize) {
         return -EINVAL;
+    }
+    if ((set != nullptr && !programMayRead(set, sizeof *set)) || (old != nullptr && !programMayWrite(old, sizeof *old))) {
+        return -EFAULT;
     }
     const SignalSet was = blocked;
     if (set != nullptr) {
@@ -162,6 +170,8 @@ bool answerSignalCall(const SystemCallFrame& call, long& result)
     case SYS_rt_sigpending:
         if (call.b != kernelSetSize) {
             result = -EINVAL;
+        } else if (!programMayWrite(reinterpret_cast<SignalSet*>(call.a), sizeof(SignalSet))) {
+            result = -EFAULT;
         } else {
             *reinterpret_cast<SignalSet*>(call.a) = pending & blocked;
             result = 0;

@@ -1,6 +1,8 @@
 #include "platform/baremetal/cpu/interrupts.h"
 
+#include "platform/baremetal/cpu/paging.h"
 #include "platform/baremetal/cpu/processor.h"
+#include "platform/baremetal/cpu/table_writes.h"
 
 namespace {
 
@@ -26,7 +28,15 @@ constexpr std::int32_t doubleFaultVector = 8;
 constexpr std::int32_t vectorCount = 256;
 constexpr std::int32_t exceptionVectors = 32;
 constexpr std::int32_t systemCallVector = 0x80;
-alignas(8) Gate gates[vectorCount];
+// The interrupt controllers' vectors: a spurious IRQ7 or IRQ15 may come.
+constexpr std::int32_t firstDeviceVector = 0x20;
+constexpr std::int32_t lastDeviceVector = 0x2F;
+// A page of its own, read-only once set up.
+struct alignas(4096) GatePage {
+    Gate entries[vectorCount];
+};
+GatePage gatePage;
+Gate (&gates)[vectorCount] = gatePage.entries;
 
 void setGate(std::int32_t vector, void (*entry)(), std::uint8_t type = presentInterruptGate32)
 {
@@ -42,14 +52,17 @@ extern "C" {
 [[gnu::used]] void (*deviceHandler)() = nullptr;
 void deviceEntry();
 void ignoredEntry();
+void unexpectedEntry();
 void systemCallEntry();
 void doubleFaultEntry();
 extern void (*const exceptionEntries[exceptionVectors])();
 }
 
 // A device's entry saves every register around its handler, which
-// acknowledges the interrupt to its controller. Any other vector
-// (a spurious IRQ7, say) returns at once. An exception's entry pushes its
+// acknowledges the interrupt to its controller; another of the
+// controllers' vectors (a spurious IRQ7, say) returns at once. Any other
+// vector the program raises with int is a general protection fault at
+// that instruction, as under Linux, where the gate is not the program's. An exception's entry pushes its
 // vector over the error code (0 for those without one) and ends the
 // program (takeException, processor_faults.cpp); the double fault comes as
 // a task of its own. A system call (int 0x80, number in %eax, arguments in
@@ -57,7 +70,7 @@ extern void (*const exceptionEntries[exceptionVectors])();
 // other register back, as under Linux.
 asm(R"(
     .text
-    .globl deviceEntry, ignoredEntry, systemCallEntry, doubleFaultEntry, exceptionEntries
+    .globl deviceEntry, ignoredEntry, unexpectedEntry, systemCallEntry, doubleFaultEntry, exceptionEntries
     // The vectors whose exceptions push an error code of their own.
     .macro exception vector
 exception\vector:
@@ -74,9 +87,15 @@ exceptionCommon:
     cld
     push %esp
     call takeException
+1:  cli
+    hlt
+    jmp 1b
 doubleFaultEntry:
     cld
     call takeDoubleFault
+1:  cli
+    hlt
+    jmp 1b
 deviceEntry:
     pushal
     cld
@@ -85,6 +104,11 @@ deviceEntry:
     iret
 ignoredEntry:
     iret
+unexpectedEntry:
+    push $0
+    push $13
+    subl $2, 8(%esp)
+    jmp exceptionCommon
 systemCallEntry:
     push %ebp
     push %edi
@@ -117,17 +141,21 @@ exceptionEntries:
 void setUpInterruptTable()
 {
     for (std::int32_t vector = 0; vector < vectorCount; ++vector) {
-        setGate(vector, vector < exceptionVectors ? exceptionEntries[vector] : ignoredEntry);
+        setGate(vector, vector < exceptionVectors                                   ? exceptionEntries[vector]
+                        : vector >= firstDeviceVector && vector <= lastDeviceVector ? ignoredEntry
+                                                                                    : unexpectedEntry);
     }
     prepareDoubleFaultTask(doubleFaultEntry);
     gates[doubleFaultVector] = {0, doubleFaultTaskSelector, 0, presentTaskGate, 0};
     setGate(systemCallVector, systemCallEntry, presentTrapGate32);
     const TableRegister idtr{sizeof gates - 1, gates};
     asm volatile("lidt %0" : : "m"(idtr) : "memory");
+    makeReadOnly(&gatePage, sizeof gatePage);
 }
 
 void routeDeviceInterrupt(std::int32_t vector, void (*handler)())
 {
     deviceHandler = handler;
+    const TableWrites writes;
     setGate(vector, deviceEntry);
 }

@@ -4,8 +4,9 @@
 
 // The interrupt table: every processor exception ends the program with a
 // line naming it (processor_faults.h), the double fault on a stack of its
-// own; int 0x80 answers system calls; any other vector returns at once.
-// Set up once the paging is on.
+// own; int 0x80 answers system calls; the interrupt controllers' vectors
+// not routed return at once; any other vector raised is a general
+// protection fault. Set up once the paging is on, and read-only then.
 void setUpInterruptTable();
 
 // A device's interrupt on vector calling handler with every register

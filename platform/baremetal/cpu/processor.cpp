@@ -1,6 +1,10 @@
 #include "platform/baremetal/cpu/processor.h"
 
 #include <cerrno>
+#include <cstddef>
+
+#include "platform/baremetal/cpu/paging.h"
+#include "platform/baremetal/cpu/table_writes.h"
 
 namespace {
 
@@ -32,16 +36,32 @@ TaskState doubleFaultTask;
 alignas(16) char doubleFaultStack[16 * 1024];
 
 // Flat 4 GiB segments, as the loader left them, but in a table of our own:
-// the loader's may lie in memory the program now uses. Then the two tasks,
-// and the slots the C library's thread segments take, as under Linux.
-constexpr std::uint64_t flatCode = 0x00CF9A000000FFFF;
-constexpr std::uint64_t flatData = 0x00CF92000000FFFF;
+// the loader's may lie in memory the program now uses. Then the program's
+// task, the slots the C library's thread segments take, as under Linux,
+// and last the double-fault task's. Each segment is marked accessed
+// already: the processor would mark it on loading it, a write to a table
+// that is read-only once set up.
+constexpr std::uint64_t flatCode = 0x00CF9B000000FFFF;
+constexpr std::uint64_t flatData = 0x00CF93000000FFFF;
 constexpr std::uint16_t programTaskSelector = 0x18;
 constexpr unsigned firstThreadSlot = 6;
 constexpr unsigned threadSlots = 3;
-alignas(8) std::uint64_t descriptors[firstThreadSlot + threadSlots] = {0, flatCode, flatData};
+constexpr unsigned slots = firstThreadSlot + threadSlots + 1;
 static_assert(codeSelector == 1 * 8 && dataSelector == 2 * 8 && programTaskSelector == 3 * 8 &&
-              doubleFaultTaskSelector == 4 * 8);
+              doubleFaultTaskSelector == (slots - 1) * 8);
+
+// The table ends its first page but for its last slot, which starts the
+// next: switching to the double-fault task marks that task's slot busy, so
+// that slot alone stays writable (as the task states do, which the switch
+// writes) when the page before is made read-only.
+constexpr std::size_t pageSize = 4096;
+struct alignas(pageSize) DescriptorPages {
+    std::uint8_t lead[pageSize - (slots - 1) * 8];
+    std::uint64_t entries[slots];
+};
+DescriptorPages descriptorPages{{}, {0, flatCode, flatData}};
+std::uint64_t (&descriptors)[slots] = descriptorPages.entries;
+static_assert(offsetof(DescriptorPages, entries) + (slots - 1) * 8 == pageSize);
 
 // No I/O permission map: the program runs at privilege level 0.
 constexpr std::uint16_t noIoMap = sizeof(TaskState);
@@ -62,9 +82,9 @@ constexpr std::uint32_t cr0NumericError = 1u << 5;
 constexpr std::uint32_t cr4Fxsr = 1u << 9;
 constexpr std::uint32_t cr4SimdExceptions = 1u << 10;
 
-// A thread segment: present, data, read and write; privilege level 3,
+// A thread segment: present, data, read and write, accessed; privilege level 3,
 // since the C library loads its selector with a requested level of 3.
-constexpr std::uint8_t threadSegmentAccess = 0x80 | 0x60 | 0x10 | 0x02;
+constexpr std::uint8_t threadSegmentAccess = 0x80 | 0x60 | 0x10 | 0x02 | 0x01;
 // A task's segment: present, privilege level 0, an available 32-bit task.
 constexpr std::uint8_t availableTaskAccess = 0x80 | 0x09;
 constexpr std::uint8_t pageGranular = 0x8;
@@ -139,6 +159,11 @@ void setUpProcessor()
     startFloatingPoint();
 }
 
+void protectDescriptorTable()
+{
+    makeReadOnly(&descriptorPages, pageSize);
+}
+
 void prepareDoubleFaultTask(void (*entry)())
 {
     asm volatile("mov %%cr3, %0" : "=r"(doubleFaultTask.cr3));
@@ -153,7 +178,7 @@ void prepareDoubleFaultTask(void (*entry)())
 
 InterruptedProgram interruptedProgram()
 {
-    return {programTask.eip, programTask.esp};
+    return {programTask.eip, programTask.esp, programTask.eflags};
 }
 
 ThreadSegments threadSegments()
@@ -168,8 +193,17 @@ ThreadSegments threadSegments()
 
 void useThreadSegments(const ThreadSegments& segments)
 {
+    // The table is read-only: written only where a slot changes, since
+    // lifting the write protection costs the switch two CR0 writes.
+    bool same = true;
     for (unsigned slot = 0; slot < threadSlots; ++slot) {
-        descriptors[firstThreadSlot + slot] = segments[slot];
+        same = same && descriptors[firstThreadSlot + slot] == segments[slot];
+    }
+    if (!same) {
+        const TableWrites writes;
+        for (unsigned slot = 0; slot < threadSlots; ++slot) {
+            descriptors[firstThreadSlot + slot] = segments[slot];
+        }
     }
     // A segment register keeps the base it was loaded with: loaded again,
     // with the null selector where its slot is empty now (loading an empty
@@ -195,6 +229,7 @@ int setThreadArea(user_desc* area)
         return -EINVAL;
     }
     const std::uint8_t flags = (area->limit_in_pages != 0 ? pageGranular : 0) | (area->seg_32bit != 0 ? bits32 : 0);
+    const TableWrites writes;
     descriptors[slot] = segmentDescriptor(area->base_addr, area->limit, threadSegmentAccess, flags);
     area->entry_number = slot;
     return 0;

@@ -11,10 +11,14 @@
 // fault on a stack of its own) and the x87 and SSE units on.
 void setUpProcessor();
 
+// The descriptor table read-only from now on, but for the double-fault
+// task's slot; once paging is on.
+void protectDescriptorTable();
+
 inline constexpr std::uint16_t codeSelector = 0x08;
 inline constexpr std::uint16_t dataSelector = 0x10;
 // A task gate with this selector switches to the double-fault task.
-inline constexpr std::uint16_t doubleFaultTaskSelector = 0x20;
+inline constexpr std::uint16_t doubleFaultTaskSelector = 0x48;
 
 // The double-fault task starts at entry, on its own stack, with
 // interrupts off and the paging in force now.
@@ -24,6 +28,7 @@ void prepareDoubleFaultTask(void (*entry)());
 struct InterruptedProgram {
     std::uint32_t instruction;
     std::uint32_t stackPointer;
+    std::uint32_t flags;
 };
 InterruptedProgram interruptedProgram();
 

@@ -5,6 +5,7 @@
 
 #include "platform/baremetal/devices/pc_timer.h"
 #include "platform/baremetal/devices/stop_key.h"
+#include "platform/baremetal/devices/system_tick.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
 #include "platform/virtual_epoch.h"
@@ -103,7 +104,10 @@ bool waitOnTsc(std::uint64_t microseconds, const volatile std::sig_atomic_t* sto
     const std::uint64_t now = ticksSinceStart();
     const std::uint64_t until = saturatingSum(now, saturatingSum(saturatingProduct(microseconds / 1000, ticksPerMs),
                                                                  microseconds % 1000 * ticksPerMs / 1000));
-    while (readTsc() - startTicks < until) {
+    // Halted a tick at a time while more than two ticks are left, so that
+    // the host's processor idles; the rest spun, to end on time.
+    const std::uint64_t haltFor = saturatingProduct(tickMicroseconds(), 2) * ticksPerMs / 1000;
+    for (std::uint64_t at = readTsc() - startTicks; at < until; at = readTsc() - startTicks) {
         // A wait of minutes typed by mistake ends on Ctrl-C.
         if (stopKeyTyped()) {
             return false;
@@ -111,7 +115,11 @@ bool waitOnTsc(std::uint64_t microseconds, const volatile std::sig_atomic_t* sto
         if (stop != nullptr && *stop != 0) {
             return true;
         }
-        asm volatile("pause");
+        if (haltFor != 0 && until - at > haltFor) {
+            waitForInterrupt();
+        } else {
+            asm volatile("pause");
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/baremetal/devices/com1.h"
 #include "platform/baremetal/devices/pc_keyboard.h"
 #include "platform/baremetal/devices/stop_key.h"
+#include "platform/baremetal/devices/system_tick.h"
 #include "platform/runtime.h"
 #include "platform/x86/port_instructions.h"
 
@@ -99,6 +100,8 @@ int readKey()
         if (key >= 0) {
             return key;
         }
-        asm volatile("pause");
+        // Neither the keyboard nor COM1 interrupts: looked at again on the
+        // next tick.
+        waitForInterrupt();
     }
 }

@@ -27,7 +27,13 @@ constexpr std::uint8_t channel0RateGenerator = pcTimer::controlWord(0, 2);
 
 void (*periodicHandler)() = nullptr;
 void (*switchHandler)() = nullptr;
-bool ticking = false;
+std::uint32_t timerHertz = 0;
+std::uint32_t switchHertz = 0;
+// The switch runs on one tick in switchEvery.
+std::uint32_t switchEvery = 1;
+std::uint32_t ticksToSwitch = 1;
+std::uint32_t periodMicroseconds = 0;
+constexpr std::uint32_t interruptsOn = 1u << 9;
 
 // Acknowledged before the handlers run: the switch may give the processor
 // to another thread, which must go on getting ticks. Interrupts stay off
@@ -39,7 +45,8 @@ void takeTick()
     if (periodicHandler != nullptr) {
         periodicHandler();
     }
-    if (switchHandler != nullptr) {
+    if (switchHandler != nullptr && --ticksToSwitch == 0) {
+        ticksToSwitch = switchEvery;
         switchHandler();
     }
 }
@@ -58,17 +65,22 @@ void remapInterruptControllers()
     outByte(secondaryData, allMasked);
 }
 
-}  // namespace
-
-namespace {
+// Interrupts off.
+void countSwitchTicks()
+{
+    switchEvery = switchHertz != 0 && timerHertz > switchHertz ? timerHertz / switchHertz : 1;
+    ticksToSwitch = switchEvery;
+}
 
 // Interrupts off.
 void startTimer(std::uint32_t hertz)
 {
-    ticking = true;
     routeDeviceInterrupt(primaryBase, takeTick);
     remapInterruptControllers();
     const std::uint32_t count = pcTimer::inputHertz / hertz;
+    periodMicroseconds = static_cast<std::uint32_t>(std::uint64_t{count} * 1'000'000 / pcTimer::inputHertz) + 1;
+    timerHertz = hertz;
+    countSwitchTicks();
     outByte(pcTimer::control, channel0RateGenerator);
     outByte(pcTimer::channel0, static_cast<std::uint8_t>(count & 0xFF));
     outByte(pcTimer::channel0, static_cast<std::uint8_t>(count >> 8));
@@ -88,9 +100,39 @@ void switchOnTick(std::uint32_t hertz, void (*handler)())
 {
     std::uint32_t flags = 0;
     asm volatile("pushfl; pop %0; cli" : "=r"(flags) : : "memory");
-    switchHandler = handler;
-    if (!ticking) {
-        startTimer(hertz);
+    if (switchHandler != handler || switchHertz != hertz) {
+        switchHandler = handler;
+        switchHertz = hertz;
+        if (timerHertz == 0) {
+            startTimer(hertz);
+        } else {
+            countSwitchTicks();
+        }
     }
     asm volatile("push %0; popfl" : : "r"(flags) : "memory", "cc");
+}
+
+void startIdleTick()
+{
+    if (timerHertz == 0) {
+        asm volatile("cli");
+        startTimer(idleHertz);
+        asm volatile("sti");
+    }
+}
+
+std::uint32_t tickMicroseconds()
+{
+    return periodMicroseconds;
+}
+
+void waitForInterrupt()
+{
+    std::uint32_t flags = 0;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
+    if (periodMicroseconds != 0 && (flags & interruptsOn) != 0) {
+        asm volatile("hlt" : : : "memory");
+    } else {
+        asm volatile("pause");
+    }
 }

@@ -8,11 +8,19 @@
 // are on once this returns.
 void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)());
 
-// handler called on each tick too, after the periodic one; the timer
-// started at hertz if nothing started it yet. Interrupts as they were.
+// handler called on about hertz of the ticks too, after the periodic one:
+// the threads' switch. The tick itself runs from boot. Interrupts as they
+// were.
 void switchOnTick(std::uint32_t hertz, void (*handler)());
 
-// handler called on each tick too, after the periodic one: the threads'
-// switch. The timer started at hertz if nothing started it yet.
-// Interrupts as they were.
-void switchOnTick(std::uint32_t hertz, void (*handler)());
+// The tick with nothing to do, at idleHertz, unless a handler runs already:
+// so that a wait can halt the processor until the next interrupt.
+inline constexpr std::uint32_t idleHertz = 1000;
+void startIdleTick();
+
+// The time between two ticks, in µs; 0 before the tick starts.
+std::uint32_t tickMicroseconds();
+
+// Halts until the next interrupt, leaving the host's processor idle; a
+// short pause instead while no tick comes or interrupts are off.
+void waitForInterrupt();

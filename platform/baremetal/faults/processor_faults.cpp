@@ -77,8 +77,36 @@ void say(const char* text, const char* end = nullptr)
     }
 }
 
+// The registers where it happened, on COM1 alone, for whoever reads the
+// bench's log: "NAME: EIP 0x... ESP 0x... EFLAGS 0x... CR2 0x... error 0x...".
+void sayRegisters(std::uint32_t instruction, std::uint32_t stack, std::uint32_t flags, std::uint32_t faultAddress,
+                  std::uint32_t errorCode)
+{
+    if (callHostChannel(hostChannel::probe, 0, 0) != hostChannel::attached) {
+        return;
+    }
+    const auto send = [](const char* text, const char* end = nullptr) {
+        for (const char* at = text; at != end && *at != '\0'; ++at) {
+            callHostChannel(hostChannel::putChar, *at, 0);
+        }
+    };
+    const struct {
+        const char* name;
+        std::uint32_t value;
+    } registers[] = {{" EIP ", instruction}, {" ESP ", stack}, {" EFLAGS ", flags}, {" CR2 ", faultAddress},
+                     {" error ", errorCode}};
+    char number[2 + 8 + 1] = {};
+    send(benchProgram.name);
+    send(":");
+    for (const auto& each : registers) {
+        send(each.name);
+        send(number, writeHex(number, each.value, 8));
+    }
+    send("\r\n");
+}
+
 [[noreturn]] void endFaulted(std::uint32_t vector, std::uint32_t errorCode, std::uint32_t instruction,
-                             std::uint32_t stack, std::uint32_t faultAddress)
+                             std::uint32_t stack, std::uint32_t flags, std::uint32_t faultAddress)
 {
     // A fault while the line is being written leaves the line unfinished.
     if (ending) {
@@ -118,6 +146,7 @@ void say(const char* text, const char* end = nullptr)
     say(number, writeHex(number, address, 8));
     say(detail);
     say("\n");
+    sayRegisters(instruction, stack, flags, faultAddress, errorCode);
     endProgram(signalExitStatus(fault.signal));
 }
 
@@ -130,7 +159,7 @@ extern "C" void takeException(const ExceptionFrame* frame)
     // At privilege level 0 the processor pushed no stack pointer: the
     // program's stack began right above the frame.
     const auto stack = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(frame + 1));
-    endFaulted(frame->vector, frame->errorCode, frame->instruction, stack, faultAddress);
+    endFaulted(frame->vector, frame->errorCode, frame->instruction, stack, frame->flags, faultAddress);
 }
 
 extern "C" void takeDoubleFault()
@@ -141,5 +170,5 @@ extern "C" void takeDoubleFault()
     std::uint32_t faultAddress = 0;
     asm volatile("mov %%cr2, %0" : "=r"(faultAddress));
     const InterruptedProgram program = interruptedProgram();
-    endFaulted(doubleFault, 0, program.instruction, program.stackPointer, faultAddress);
+    endFaulted(doubleFault, 0, program.instruction, program.stackPointer, program.flags, faultAddress);
 }

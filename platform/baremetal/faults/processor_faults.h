@@ -7,7 +7,8 @@
 // the program, the fault and its address ("board-shell: segmentation fault
 // at 0x00000000 (null pointer)", "... stack overflow at 0x..."), then the
 // exit status 128 + that signal (139 for SIGSEGV, 136 for SIGFPE, 132 for
-// SIGILL). The entries in interrupts.cpp call these.
+// SIGILL). A second line, on COM1 alone, gives the registers: EIP, ESP,
+// EFLAGS, CR2 and the error code. The entries in interrupts.cpp call these.
 
 // The registers an exception's entry pushed, lowest first.
 struct ExceptionFrame {

@@ -17,6 +17,9 @@ std::uintptr_t currentBreak = 0;
 std::uintptr_t mappedBottom = 0;
 std::uintptr_t memoryTop = 0;
 
+void ignoreChange(std::uintptr_t, std::uintptr_t, bool) {}
+void (*pagesChanged)(std::uintptr_t from, std::uintptr_t to, bool usable) = ignoreChange;
+
 struct Extent {
     std::uintptr_t start;
     std::uintptr_t end;
@@ -82,6 +85,10 @@ void release(std::uintptr_t start, std::uintptr_t end)
         end = freeExtents[last].end > end ? freeExtents[last].end : end;
         ++last;
     }
+    if (last == at && extentCount == extentCapacity) {
+        return;
+    }
+    pagesChanged(start, end, false);
     if (last > at) {
         freeExtents[at] = {start, end};
         for (int i = at + 1; i < last; ++i) {
@@ -164,13 +171,26 @@ void takeMemory(std::uintptr_t lowest, std::uintptr_t top)
     extentCount = 0;
 }
 
+void watchMemory(void (*changed)(std::uintptr_t from, std::uintptr_t to, bool usable))
+{
+    pagesChanged = changed;
+}
+
+bool anonymousMemory(std::uintptr_t address)
+{
+    return address >= breakStart && address < memoryTop;
+}
+
 std::uintptr_t moveBreak(std::uintptr_t wanted)
 {
     if (wanted < breakStart || wanted > mappedBottom) {
         return currentBreak;
     }
     if (wanted > currentBreak) {
+        pagesChanged(pageUp(currentBreak), pageUp(wanted), true);
         clear(currentBreak, wanted);
+    } else if (pageUp(wanted) < pageUp(currentBreak)) {
+        pagesChanged(pageUp(wanted), pageUp(currentBreak), false);
     }
     currentBreak = wanted;
     return currentBreak;
@@ -186,6 +206,7 @@ long mapAnonymous(std::uint32_t length)
     if (address == 0) {
         return -ENOMEM;
     }
+    pagesChanged(address, address + size, true);
     clear(address, address + size);
     return static_cast<long>(address);
 }
@@ -223,6 +244,7 @@ long remap(std::uintptr_t address, std::uint32_t oldLength, std::uint32_t newLen
         return static_cast<long>(address);
     }
     if (takeExactly(address + oldSize, address + newSize)) {
+        pagesChanged(address + oldSize, address + newSize, true);
         clear(address + oldSize, address + newSize);
         return static_cast<long>(address);
     }
@@ -233,6 +255,7 @@ long remap(std::uintptr_t address, std::uint32_t oldLength, std::uint32_t newLen
     if (moved == 0) {
         return -ENOMEM;
     }
+    pagesChanged(moved, moved + newSize, true);
     copy(moved, address, oldSize);
     clear(moved + oldSize, moved + newSize);
     release(address, address + oldSize);

@@ -9,6 +9,15 @@
 // address, or a negative errno.
 void takeMemory(std::uintptr_t lowest, std::uintptr_t top);
 
+// Told of every range of pages handed to the program (usable) and taken
+// back (not), so that a page unmapped is absent, as under Linux, until it
+// is handed out again. Pages handed out are usable before they are cleared.
+void watchMemory(void (*pagesChanged)(std::uintptr_t from, std::uintptr_t to, bool usable));
+
+// Whether address lies in the program's anonymous memory: the break's and
+// the mappings' pages, not the image's.
+bool anonymousMemory(std::uintptr_t address);
+
 // brk: the break moved to wanted where it fits; returns the break.
 std::uintptr_t moveBreak(std::uintptr_t wanted);
 

@@ -165,6 +165,7 @@ measured_line() {  # measured_line COMMAND: the pattern of its verdict line, or 
     *--target\ bare_pass_instructions) echo '^echo pass: [0-9]+ instructions' ;;
     *--target\ boot_to_start) echo '^boot to START: [0-9]+ ms, fastest of' ;;
     *--target\ uefi_pass_rate) echo '^UEFI framebuffer against BIOS text mode: [0-9.]+x' ;;
+    *-R\ thread_ping_pong\ *) echo '^([0-9]+: )?switches per second, best of 3: bare PC [0-9]+' ;;
     esac
 }
 

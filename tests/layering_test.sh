@@ -34,7 +34,7 @@ platform/baremetal/faults   system  console/ text/ platform/ platform/baremetal/
 platform/baremetal/calls    system  console/ platform/ platform/baremetal/boot/multiboot_info.h platform/baremetal/cpu/
                                     platform/baremetal/memory/ platform/baremetal/devices/ platform/baremetal/end/
 platform/baremetal/runtime  system  board/ sim/ platform/ platform/bench_setup/ platform/baremetal/devices/
-                                    platform/baremetal/end/
+                                    platform/baremetal/end/ platform/linux/host_clock/
 platform/baremetal/boot     system  console/ text/ platform/ platform/baremetal/cpu/ platform/baremetal/memory/
                                     platform/baremetal/devices/ platform/baremetal/end/ platform/baremetal/calls/
 platform/linux/run_end      system  platform/

@@ -11,11 +11,10 @@ hang) is read off the markers bundle_main.cpp prints, and the bundle boots
 again after it. Verdicts are the tests' own exit statuses.
 
 Exit status 0 when every test the reference passes also passes on the bare
-PC, but for those that need a second thread, which must fail on the bare PC
-exactly as on Linux when no thread can start (a third build of the bundle,
-its pthread_create refused with EAGAIN as a failed clone makes it): the
-same exit status and the same lines; 1 otherwise; 2 when the run itself
-could not be made.
+PC, threads' tests included, and every bundle's program ends with status 0
+on both sides after its last test (atexit, static destructors and the
+exit-time flush are judged too); 1 otherwise; 2 when the run itself could
+not be made.
 """
 
 import argparse
@@ -29,16 +28,25 @@ import shutil
 import subprocess
 import sys
 
-AREAS = ["18_support", "20_util", "21_strings", "22_locale", "23_containers", "25_algorithms",
-         "26_numerics", "27_io", "29_atomics", "30_threads", "chrono"]
+AREAS = ["18_support", "19_diagnostics", "20_util", "21_strings", "22_locale", "23_containers", "24_iterators",
+         "25_algorithms", "26_numerics", "27_io", "28_regex", "29_atomics", "30_threads", "chrono"]
 # 20_util's time tests, and std/time, make the chrono area.
 CHRONO_FOLDERS = re.compile(r"^(20_util/(duration|duration_cast|time_point|time_point_cast|system_clock|"
                             r"steady_clock|high_resolution_clock|chrono)[^/]*/|std/time/)")
 ALLOWED_TARGETS = {"c++98", "c++11", "c++14", "c++17", "c++2a", "c++20", "cxx11_abi", "gthreads",
                    "gthreads-timed", "cstdint", "hosted", "std_allocator_new", "atomic-builtins", "random_device",
                    "cxx11-abi", "rand_s", "tls_runtime", "pthread"}
-WRITES = re.compile(r"ofstream|ios_base::out|ios::out|ios_base::app|ios_base::trunc|fopen|tmpnam|tmpfile|"
-                    r"mkfifo|freopen|unlink|std::remove|\bremove\(|\bfdopen")
+# What opens a file for writing, or makes or removes one: an output file
+# stream, a file stream or buffer opened with an output mode, fopen with a
+# writing mode, the calls that name a file to make or remove (remove of
+# one argument: the algorithm takes three, a list's is a member) and the
+# file system's changes. A string stream's out mode touches no file.
+WRITES = re.compile(r"\bw?ofstream\b|basic_ofstream|fopen\s*\([^;]*\"[^\"]*[wa+][^\"]*\"|\bfreopen|\btmpnam|"
+                    r"\btmpfile|\bmkfifo|\bunlink\s*\(|(?<![.>])\bremove\s*\(\s*[^,()]*(\([^()]*\))?[^,()]*\)|\bfdopen|"
+                    r"\bcreat\s*\(|\bO_(WRONLY|RDWR|CREAT)\b|"
+                    r"\b(fs|filesystem)::(create_\w+|copy\w*|rename|resize_file|remove\w*|permissions)\s*\(")
+FILE_STREAMS = re.compile(r"\b(w?fstream|basic_fstream|w?filebuf|basic_filebuf|stdio_filebuf|stdio_sync_filebuf)\b")
+OUTPUT_MODES = re.compile(r"ios(_base)?::(out|app|trunc)\b")
 READS_INPUT = re.compile(r"\b(w?cin|stdin)\b")
 REPLACES_NEW = re.compile(r"^\s*(void\s*\*?|void)\s*operator\s+(new|delete)(\[\])?\s*\(", re.M)
 UTIL_SOURCES = ["testsuite_hooks.cc", "testsuite_allocator.cc", "testsuite_character.cc"]
@@ -139,7 +147,7 @@ def examine(suite, relative):
         elif name.startswith("dg-require") and name != "dg-require-effective-target":
             if name not in ("dg-require-cstdint", "dg-require-gthreads", "dg-require-atomic-builtins",
                             "dg-require-time", "dg-require-cmath", "dg-require-fileio", "dg-require-sleep",
-                            "dg-require-gthreads-timed", "dg-require-thread-fence"):
+                            "dg-require-gthreads-timed", "dg-require-thread-fence", "dg-require-sched-yield"):
                 return None, f"needs {name[len('dg-require-'):]}"
         elif name == "dg-require-effective-target":
             if any(word not in ALLOWED_TARGETS for word in argument.split()):
@@ -148,7 +156,7 @@ def examine(suite, relative):
             return None, f"{name} {argument}".strip()
     if "main" not in text:
         return None, "not a run test"
-    if WRITES.search(text):
+    if WRITES.search(text) or (FILE_STREAMS.search(text) and OUTPUT_MODES.search(text)):
         return None, "writes files: the boot medium is read-only"
     if READS_INPUT.search(text):
         return None, "reads standard input"
@@ -278,8 +286,7 @@ def renamed(path, test, place, folder):
 
 
 def link_bundle(folder, args, entries, utilities):
-    """Links one bundle three times: the bare PC's image, the Linux program
-    and the Linux program in which no thread starts.
+    """Links one bundle twice: the bare PC's image and the Linux program.
     entries: (test number, object) per test, in the bundle's order."""
     with open(os.path.join(args.image_build, "CMakeFiles", "conformance-bundle.dir", "link.txt")) as text:
         bare_link = shlex.split(text.read().strip())
@@ -306,15 +313,7 @@ def link_bundle(folder, args, entries, utilities):
                             capture_output=True, text=True)
     if linked.returncode != 0:
         fail_run(f"{folder}: the Linux program did not link:\n{linked.stderr[-3000:]}")
-    refusal = os.path.join(folder, "linux_no_thread.o")
-    subprocess.run(["g++", "-m32", "-O2", "-c", os.path.join(args.source, "linux_no_thread.cpp"), "-o", refusal],
-                   check=True)
-    no_thread = os.path.join(folder, "bundle-linux-no-thread")
-    linked = subprocess.run(["g++", "-m32", "-static", "-no-pie", "-Wl,--wrap=pthread_create", driver, bundle_main,
-                             refusal] + extra + ["-o", no_thread], capture_output=True, text=True)
-    if linked.returncode != 0:
-        fail_run(f"{folder}: the Linux program without threads did not link:\n{linked.stderr[-3000:]}")
-    return elf, linux, no_thread
+    return elf, linux
 
 
 MARK = re.compile(r"^@@ (begin|end|done) (\d+)(?: (-?\d+))?$")
@@ -346,13 +345,16 @@ def read_marks(text, results, first):
 
 def run_bundle(members, launch, limit, first=0):
     """Each test's (status, output) from first on: runs the bundle from
-    there, and again after any test that ended it."""
+    there, and again after any test that ended it; and the program's exit
+    status once its last test was done (None when no run got that far)."""
     results = {}
     end = first + len(members)
+    final = None
     while first < end:
         text, status, reason = launch(first)
         unfinished, lines = read_marks(text, results, first)
         if unfinished is None and reason is None:
+            final = status
             break
         if unfinished is None or unfinished < first or unfinished in results:
             # The program ended before the next test began.
@@ -365,7 +367,7 @@ def run_bundle(members, launch, limit, first=0):
         results[unfinished] = (status if status is not None and reason in (None, f"exit status {status}") else None,
                                (tail + "\n" if tail else "") + (reason or f"ended with status {status}"))
         first = unfinished + 1
-    return [results.get(index, (None, "never ran")) for index in range(end - len(members), end)]
+    return [results.get(index, (None, "never ran")) for index in range(end - len(members), end)], final
 
 
 def bare_launcher(args, elf, files, serial):
@@ -387,11 +389,11 @@ def bare_launcher(args, elf, files, serial):
     return launch
 
 
-def linux_launcher(args, program, folder, count=None):
-    """Runs the Linux program from test first on, or only count tests."""
+def linux_launcher(args, program, folder):
+    """Runs the Linux program from test first on."""
     def launch(first):
         try:
-            done = subprocess.run(["qemu-i386", program, str(first)] + ([] if count is None else [str(count)]),
+            done = subprocess.run(["qemu-i386", program, str(first)],
                                   cwd=folder, capture_output=True, timeout=args.timeout)
             text = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
             status = done.returncode if done.returncode >= 0 else 128 - done.returncode
@@ -401,22 +403,6 @@ def linux_launcher(args, program, folder, count=None):
             text = (expired.stdout or b"").decode(errors="replace")
             return text, None, f"still running after {args.timeout} s"
     return launch
-
-
-def without_threads(args, program, folder, index):
-    """Test index's (status, output) from the Linux program in which no
-    thread starts."""
-    return run_bundle([index], linux_launcher(args, program, folder, 1), args.timeout, index)[0]
-
-
-def failure_lines(status, output):
-    """What a failed run showed, to compare across hosts: its status and its
-    lines in order of text (the Linux run's standard output and error come
-    apart, the bare PC's COM1 has them mixed), without what the hosts say
-    themselves: the bare PC's exit status line, qemu-i386's on a signal."""
-    own = re.compile(r"conformance-bundle: exit status \d+|qemu: uncaught target signal .*")
-    lines = [line.strip() for line in output.splitlines() if line.strip() and not own.fullmatch(line.strip())]
-    return status, sorted(lines)
 
 
 def main():
@@ -454,6 +440,7 @@ def main():
     compiled_results, utilities = compile_all(suite, args.work, chosen, args.jobs)
     compiled = {}
     outcome = {}
+    endings = []
     for index, (result, error) in enumerate(compiled_results):
         if result is None or error is not None:
             outcome[index] = ("does not compile", error)
@@ -481,27 +468,29 @@ def main():
             for number, (members, _) in enumerate(bundles)]
     print(f"conformance: {len(compiled)} compiled, in {len(bundles)} bundles")
     for number, (members, files) in enumerate(bundles):
-        elf, linux, no_thread = made[number]
+        elf, linux = made[number]
         folder = os.path.join(args.work, f"run{number}")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         for name in files:
             shutil.copy(os.path.join(data, name), folder)
         host_files = [(os.path.join(data, name), name) for name in sorted(files)]
-        reference = run_bundle(members, linux_launcher(args, linux, folder), args.timeout)
-        bare = run_bundle(members, bare_launcher(args, elf, host_files, os.path.join(folder, "com1")), args.timeout)
+        reference, linux_end = run_bundle(members, linux_launcher(args, linux, folder), args.timeout)
+        bare, bare_end = run_bundle(members, bare_launcher(args, elf, host_files, os.path.join(folder, "com1")),
+                                    args.timeout)
+        for side, status in (("Linux", linux_end), ("the bare PC", bare_end)):
+            if status not in (0, None):
+                endings.append(f"bundle {number} ({', '.join(chosen[index][1] for index in members[-3:])}, ...): "
+                               f"on {side} the program ended with status {status} after its last test")
         for place, index in enumerate(members):
-            threadless = None
-            if reference[place][0] == 0 and bare[place][0] != 0:
-                threadless = without_threads(args, no_thread, folder, place)
-            outcome[index] = (reference[place], bare[place], threadless)
-    return report(suite, chosen, outcome, subset is not None)
+            outcome[index] = (reference[place], bare[place])
+    return report(suite, chosen, outcome, subset is not None, endings)
 
 
-def report(suite, chosen, outcome, every_reference_passes):
-    counts = {area: [0, 0, 0, 0] for area in AREAS}  # tests, Linux passes, bare passes, threads
-    wrong = 0
-    lines = []
+def report(suite, chosen, outcome, every_reference_passes, endings):
+    counts = {area: [0, 0, 0] for area in AREAS}  # tests, Linux passes, bare passes
+    wrong = len(endings)
+    lines = [f"  DIFFERENCE {ending}" for ending in endings]
     for index, (area, relative, _) in enumerate(chosen):
         counts[area][0] += 1
         result = outcome[index]
@@ -509,19 +498,14 @@ def report(suite, chosen, outcome, every_reference_passes):
             wrong += 1
             lines.append(f"  DIFFERENCE {relative}: does not compile: {result[1]}")
             continue
-        (linux_status, linux_output), (bare_status, bare_output), threadless = result
+        (linux_status, linux_output), (bare_status, bare_output) = result
         linux_passed, bare_passed = linux_status == 0, bare_status == 0
         counts[area][1] += linux_passed
         counts[area][2] += bare_passed
         last = (bare_output.strip().splitlines() or ["(no output)"])[-3:]
         if linux_passed and not bare_passed:
-            if threadless[0] != 0 and failure_lines(*threadless) == failure_lines(bare_status, bare_output):
-                counts[area][3] += 1
-                lines.append(f"  thread     {relative}: needs a second thread; both fail as Linux does when none "
-                             f"can start: {' | '.join(last)}")
-            else:
-                wrong += 1
-                lines.append(f"  DIFFERENCE {relative}: passes on Linux; the bare PC: {' | '.join(last)}")
+            wrong += 1
+            lines.append(f"  DIFFERENCE {relative}: passes on Linux; the bare PC: {' | '.join(last)}")
         elif bare_passed and not linux_passed:
             lines.append(f"  difference {relative}: passes on the bare PC only; Linux: "
                          f"{' | '.join((linux_output.strip().splitlines() or ['(no output)'])[-3:])}")
@@ -529,17 +513,17 @@ def report(suite, chosen, outcome, every_reference_passes):
             if every_reference_passes:
                 wrong += 1
             lines.append(f"  both fail  {relative}: Linux status {linux_status}, the bare PC: {' | '.join(last)}")
-    print(f"{'area':<14} {'tests':>5} {'Linux':>6} {'bare PC':>8} {'threads':>8}")
-    total = [0, 0, 0, 0]
+    print(f"{'area':<14} {'tests':>5} {'Linux':>6} {'bare PC':>8}")
+    total = [0, 0, 0]
     for area in AREAS:
         row = counts[area]
         total = [a + b for a, b in zip(total, row)]
-        print(f"{area:<14} {row[0]:>5} {row[1]:>6} {row[2]:>8} {row[3]:>8}")
-    print(f"{'all':<14} {total[0]:>5} {total[1]:>6} {total[2]:>8} {total[3]:>8}")
+        print(f"{area:<14} {row[0]:>5} {row[1]:>6} {row[2]:>8}")
+    print(f"{'all':<14} {total[0]:>5} {total[1]:>6} {total[2]:>8}")
     for line in lines:
         print(line)
     if wrong:
-        print(f"conformance: {wrong} tests where the bare PC falls short of Linux")
+        print(f"conformance: {wrong} tests or bundles where the bare PC falls short of Linux")
         return 1
     return 0
 

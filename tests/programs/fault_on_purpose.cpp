@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 // A bench program for the tests of how a run ends when it faults: argv[1]
 // names the fault it commits. Survived, it prints "ok" and returns 0, so a
@@ -162,6 +163,13 @@ constexpr Fault faults[] = {
     {"frame-700k", fillFrame<700>},
     {"frame-16m", fillFrame<16 * 1024>},
     {"code-write", writeCode},
+    // The same fault in a second thread, named the same.
+    {"thread-divide",
+     [] {
+         int result = 0;
+         std::thread([&] { result = divideByZero(); }).join();
+         return result;
+     }},
     {"idt-write", writeInterruptTable},
     {"gdt-write", writeDescriptorTable},
     {"page-directory-write", writePageDirectory},
@@ -187,7 +195,8 @@ int runFaultOnPurpose(int argc, char** argv, char**)
         }
     }
     std::cout << "usage: fault-on-purpose null-read|null-member|null-write|divide|trap|recursion|frame-700k|frame-16m|"
-                 "code-write|idt-write|gdt-write|page-directory-write|low-write|int-81|int-30|protected-read|unmapped-read|abort|none"
+                 "code-write|thread-divide|idt-write|gdt-write|page-directory-write|low-write|int-81|int-30|"
+                 "protected-read|unmapped-read|abort|none"
               << std::endl;
     return 2;
 }

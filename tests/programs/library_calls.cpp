@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <stop_token>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +34,10 @@
 //   sleep-typed        a sleep of a day as a typed command, why it stopped,
 //                      then the same sleep outside one
 //   exit STATUS TEXT   TEXT without a line feed, then exit(STATUS)
+//   thread-stop        a worker thread sleeping in slices until asked to
+//                      stop, and the run-time's wait of a day meanwhile,
+//                      which Ctrl-C ends: the worker stopped and joined as
+//                      the wait unwinds
 
 namespace {
 
@@ -257,10 +263,23 @@ int runLibraryCalls(int argc, char** argv, char**)
         std::cout << "woke up\n";
         return 0;
     }
+    if (what == "thread-stop") {
+        std::jthread worker([](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::cout << "worker stopped" << std::endl;
+        });
+        std::cout << "waiting with a worker" << std::endl;
+        waitMicroseconds(std::uint64_t{86400} * 1'000'000);
+        std::cout << "waited a day\n";
+        return 0;
+    }
     if (what == "exit" && argc > 3) {
         std::cout << argv[3] << std::flush;
         std::exit(std::atoi(argv[2]));
     }
-    std::cout << "usage: library-calls throw|uncaught|memory [FILE]|sleep|sleep-long|pause-long|sleep-typed|exit STATUS TEXT\n";
+    std::cout << "usage: library-calls throw|uncaught|memory [FILE]|sleep|sleep-long|pause-long|sleep-typed|exit STATUS "
+                 "TEXT|thread-stop\n";
     return 2;
 }

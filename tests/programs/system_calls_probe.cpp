@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -511,20 +513,204 @@ void libraryWaits()
     show("wait future wait_for once set", future.wait_for(timeout) == std::future_status::ready ? "ready" : "not ready");
 }
 
+long futexCall(std::uint32_t* word, int operation, std::uint32_t value, std::uintptr_t timeoutOrCount,
+               std::uint32_t* second, std::uint32_t third)
+{
+    return syscall(SYS_futex, word, operation, value, timeoutOrCount, second, third);
+}
+
+// Wakes with `wake` until it takes `count` waiters, the waiters being on
+// their way: how many it took in all (a wake that finds none yet tries
+// again after a yield).
+long wakeOnceWaiting(const std::function<long()>& wake, long count)
+{
+    long taken = 0;
+    for (int attempt = 0; attempt < 100000 && taken < count; ++attempt) {
+        const long now = wake();
+        if (now < 0) {
+            return now;
+        }
+        taken += now;
+        sched_yield();
+    }
+    return taken;
+}
+
+thread_local int ownValue = 0;
+
+// The threads glibc and the C++ library make, as Linux runs them: each
+// case one line.
+using ThreadCase = std::string (*)();
+const std::pair<const char*, ThreadCase> threadCases[] = {
+    {"pthread_create and join", [] {
+         pthread_t id{};
+         const int created = pthread_create(
+             &id, nullptr, [](void* value) -> void* { return static_cast<char*>(value) + 1; },
+             reinterpret_cast<void*>(41));
+         void* result = nullptr;
+         if (created != 0) {
+             return failure(created);
+         }
+         pthread_join(id, &result);
+         return "0, returned " + std::to_string(reinterpret_cast<std::uintptr_t>(result));
+     }},
+    {"ids", [] {
+         long tid = 0;
+         pid_t pid = 0;
+         std::thread([&] {
+             tid = syscall(SYS_gettid);
+             pid = getpid();
+         }).join();
+         return std::string(tid != syscall(SYS_gettid) && tid > 0 ? "own thread id" : "same thread id") +
+                (pid == getpid() ? ", same process" : ", another process");
+     }},
+    {"thread_local", [] {
+         ownValue = 1;
+         int seen = -1;
+         std::thread([&] {
+             seen = ownValue;
+             ownValue = 2;
+         }).join();
+         return "new thread saw " + std::to_string(seen) + ", first still " + std::to_string(ownValue);
+     }},
+    {"preemption", [] {
+         // The first thread spins without a call; only the tick lets the
+         // second run and end the spin.
+         std::atomic<bool> ran{false};
+         std::thread second([&] { ran = true; });
+         while (!ran) {
+         }
+         second.join();
+         return std::string("the spinning thread gave way");
+     }},
+    {"condition_variable ping-pong", [] {
+         std::mutex mutex;
+         std::condition_variable turned;
+         int turn = 0;
+         constexpr int rounds = 2000;
+         std::thread other([&] {
+             for (int round = 0; round < rounds; ++round) {
+                 std::unique_lock lock(mutex);
+                 turned.wait(lock, [&] { return turn % 2 == 1; });
+                 ++turn;
+                 turned.notify_one();
+             }
+         });
+         for (int round = 0; round < rounds; ++round) {
+             std::unique_lock lock(mutex);
+             ++turn;
+             turned.notify_one();
+             turned.wait(lock, [&] { return turn % 2 == 0; });
+         }
+         other.join();
+         return std::to_string(turn) + " turns";
+     }},
+    {"mutex counter", [] {
+         std::mutex mutex;
+         long counter = 0;
+         std::vector<std::thread> workers;
+         for (int i = 0; i < 4; ++i) {
+             workers.emplace_back([&] {
+                 for (int j = 0; j < 20000; ++j) {
+                     const std::lock_guard lock(mutex);
+                     ++counter;
+                 }
+             });
+         }
+         for (std::thread& worker : workers) {
+             worker.join();
+         }
+         return std::to_string(counter);
+     }},
+    {"std::async", [] { return std::to_string(std::async(std::launch::async, [] { return 6 * 7; }).get()); }},
+    {"timed wait while another spins", [] {
+         std::atomic<bool> stop{false};
+         std::thread spinner([&] {
+             while (!stop) {
+             }
+         });
+         std::mutex mutex;
+         std::condition_variable never;
+         std::unique_lock lock(mutex);
+         const bool timedOut = never.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout;
+         stop = true;
+         spinner.join();
+         return std::string(timedOut ? "timeout" : "no timeout");
+     }},
+    {"futex bitset", [] {
+         alignas(4) std::uint32_t word = 0;
+         long waited = 1;
+         std::thread waiter([&] {
+             waited = futexCall(&word, FUTEX_WAIT_BITSET_PRIVATE, 0, 0, nullptr, 0b01);
+         });
+         // Waiting for sure once a requeue finds it (then moved back).
+         alignas(4) std::uint32_t parking = 0;
+         while (futexCall(&word, FUTEX_CMP_REQUEUE_PRIVATE, 0, 1, &parking, 0) < 1) {
+             sched_yield();
+         }
+         futexCall(&parking, FUTEX_REQUEUE_PRIVATE, 0, 1, &word, 0);
+         const long other = futexCall(&word, FUTEX_WAKE_BITSET_PRIVATE, 1, 0, nullptr, 0b10);
+         const long own = wakeOnceWaiting(
+             [&] { return futexCall(&word, FUTEX_WAKE_BITSET_PRIVATE, 1, 0, nullptr, 0b11); }, 1);
+         waiter.join();
+         return "another bitset woke " + std::to_string(other) + ", its own " + std::to_string(own) +
+                ", the wait gave " + std::to_string(waited);
+     }},
+    {"futex requeue", [] {
+         alignas(4) std::uint32_t first = 0;
+         alignas(4) std::uint32_t second = 0;
+         std::atomic<int> woken{0};
+         std::vector<std::thread> waiters;
+         for (int i = 0; i < 3; ++i) {
+             waiters.emplace_back([&] {
+                 futexCall(&first, FUTEX_WAIT_PRIVATE, 0, 0, nullptr, 0);
+                 ++woken;
+             });
+         }
+         // All three waiting: a requeue of nobody says how many wait.
+         while (futexCall(&first, FUTEX_CMP_REQUEUE_PRIVATE, 0, 3, &second, 0) < 3) {
+             futexCall(&second, FUTEX_REQUEUE_PRIVATE, 0, 3, &first, 0);
+             sched_yield();
+         }
+         // They are all on the second word now: wake one, move the others back.
+         const long moved = futexCall(&second, FUTEX_CMP_REQUEUE_PRIVATE, 1, 2, &first, 0);
+         const long wrongValue = futexCall(&first, FUTEX_CMP_REQUEUE_PRIVATE, 1, 2, &second, 5);
+         const long rest = wakeOnceWaiting([&] { return futexCall(&first, FUTEX_WAKE_PRIVATE, 2, 0, nullptr, 0); }, 2);
+         for (std::thread& waiter : waiters) {
+             waiter.join();
+         }
+         return "woke and moved " + std::to_string(moved) + ", with a wrong value " + outcome(wrongValue) +
+                ", then woke " + std::to_string(rest) + ", " + std::to_string(woken) + " ended";
+     }},
+    {"futex timeouts across threads", [] {
+         alignas(4) std::uint32_t word = 0;
+         std::string relative;
+         std::string absolute;
+         std::thread waiter([&] {
+             const timespec wait{0, 20'000'000};
+             relative = outcome(futexCall(&word, FUTEX_WAIT_PRIVATE, 0, reinterpret_cast<std::uintptr_t>(&wait),
+                                          nullptr, 0));
+             timespec until{};
+             clock_gettime(CLOCK_MONOTONIC, &until);
+             until.tv_nsec += 20'000'000;
+             if (until.tv_nsec >= 1'000'000'000) {
+                 until.tv_nsec -= 1'000'000'000;
+                 ++until.tv_sec;
+             }
+             absolute = outcome(futexCall(&word, FUTEX_WAIT_BITSET_PRIVATE, 0,
+                                          reinterpret_cast<std::uintptr_t>(&until), nullptr, FUTEX_BITSET_MATCH_ANY));
+         });
+         waiter.join();
+         return "relative " + relative + ", absolute " + absolute;
+     }},
+    {"sched_yield", [] { return outcome(sched_yield()); }},
+    {"tgkill of no thread", [] { return outcome(syscall(SYS_tgkill, getpid(), 999999, 0)); }},
+};
+
 void thread()
 {
-    pthread_t id {};
-    const int created = pthread_create(&id, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
-    if (created == 0) {
-        pthread_join(id, nullptr);
-    }
-    show("thread pthread_create", created == 0 ? "0" : failure(created));
-    try {
-        std::thread helper([] {});
-        helper.join();
-        show("thread std::thread", "ran");
-    } catch (const std::system_error& error) {
-        show("thread std::thread", std::string("system_error: ") + error.what());
+    for (const auto& [name, run] : threadCases) {
+        show(std::string("thread ") + name, run());
     }
 }
 

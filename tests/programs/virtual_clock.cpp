@@ -24,6 +24,20 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
 }
 
+// Held around the timed wait: a run cut in the wait must unwind through
+// the lock, so that the account finds it free.
+std::mutex waitedMutex;
+
+int tellMutex(const char*)
+{
+    const bool free = waitedMutex.try_lock();
+    if (free) {
+        waitedMutex.unlock();
+    }
+    std::cout << "cut: the mutex is " << (free ? "free" : "still held") << '\n';
+    return 0;
+}
+
 }  // namespace
 
 // A bench program for the test that the C and C++ libraries' clocks and
@@ -34,7 +48,8 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std
 // "wait US" instead waits US microseconds with waitMicroseconds, between
 // two lines: a wait too long for the clock's nanoseconds must not end at
 // once. "timed-wait US" waits on a condition nobody notifies, for US
-// microseconds, and says whether it timed out.
+// microseconds, and says whether it timed out; a run cut in that wait says
+// whether its lock was let go.
 // "sleep-years N" sleeps N years of 365 days with sleep_for, then shows
 // steady_clock's count of seconds, which must never go back.
 int runVirtualClock(int argc, char** argv, char**)
@@ -62,9 +77,9 @@ int runVirtualClock(int argc, char** argv, char**)
             std::cout << "waited\n";
             return 0;
         }
-        std::mutex mutex;
+        setRunCut(tellMutex);
         std::condition_variable condition;
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(waitedMutex);
         const std::cv_status status = condition.wait_for(lock, std::chrono::microseconds(microseconds));
         std::cout << (status == std::cv_status::timeout ? "timed out" : "not timed out") << " at "
                   << elapsedMicroseconds() << " us\n";

@@ -33,6 +33,7 @@ recursion  | stack overflow at ADDR                               | guard       
 frame-700k | stack overflow at ADDR                               | guard          | 139 | 0 | -
 frame-16m  | stack overflow at ADDR                               | guard          | 139 | 139 | -
 code-write | segmentation fault at ADDR (write to read-only memory) | at:codeTarget | 139 | 139 | 0x00000003
+thread-divide | divide error at ADDR                              | in:divideByZero | 136 | 136 | 0x00000000
 idt-write  | segmentation fault at ADDR (write to read-only memory) | within:gatePage | 139 | 139 | 0x00000003
 gdt-write  | segmentation fault at ADDR (write to read-only memory) | within:descriptorPages | 139 | 139 | 0x00000003
 page-directory-write | segmentation fault at ADDR (write to read-only memory) | within:directory | 139 | 139 | 0x00000003

@@ -77,15 +77,21 @@ sleep)
     # load: each sleep waits at least what it asked.
     same_as_linux sleep 0 --icount
     ;;
-sleep-stop | sleep-typed | pause-stop)
-    # Ctrl-C over COM1 ends a sleep of a day, and the program with the exit
-    # status of SIGINT. sleep-typed: first a sleep as a typed command, which
-    # Ctrl-C ends alone, the program going on; then one outside it, which a
-    # second Ctrl-C ends with the program, not back in the command ended.
+sleep-stop | sleep-typed | pause-stop | thread-stop)
+    # Ctrl-C over COM1 cuts a sleep of a day short, as SIGINT does under
+    # Linux: the run-time's handler takes it, the sleep returns early and
+    # the program goes on to its end, whose status is then SIGINT's.
+    # sleep-typed: first a sleep as a typed command, which Ctrl-C ends
+    # alone, the program going on; then one outside it, which a second
+    # Ctrl-C ends with the program, not back in the command ended.
     # pause-stop: pause(), which only a signal ends, ended the same way.
     mkfifo "$work/com1.in"
     exec 4<>"$work/com1.in"
-    "$RUN_QEMU" --image "$IMAGE_DIR/library-calls.elf" --append "${1/stop/long}" --no-display \
+    case $1 in
+    sleep-stop | pause-stop) arguments=${1/stop/long} ;;
+    *) arguments=$1 ;;
+    esac
+    "$RUN_QEMU" --image "$IMAGE_DIR/library-calls.elf" --append "$arguments" --no-display \
         --serial "$work/serial" --serial-in "$work/com1.in" --until halt --timeout 400 >"$work/run.out" 2>&1 &
     run=$!
     # stop_sleep LINE: Ctrl-C once COM1 has sent LINE.
@@ -100,16 +106,21 @@ sleep-stop | sleep-typed | pause-stop)
         done
         printf '\003' >&4
     }
-    if [ "$1" = sleep-typed ]; then
+    if [ "$1" = thread-stop ]; then
+        # The run-time's wait unwinds: the worker is asked to stop and
+        # joined on the way out, and the run ends with SIGINT's status.
+        stop_sleep "waiting with a worker"
+        expected="waiting with a worker|worker stopped|^C|library-calls: exit status 130"
+    elif [ "$1" = sleep-typed ]; then
         stop_sleep "sleeping in a command"
         stop_sleep "sleeping outside"
-        expected="sleeping in a command|^C|command: stopped by Ctrl-C|sleeping outside|^C|library-calls: exit status 130"
+        expected="sleeping in a command|^C|command: stopped by Ctrl-C|sleeping outside|woke up|^C|library-calls: exit status 130"
     elif [ "$1" = pause-stop ]; then
         stop_sleep pausing
-        expected="pausing|^C|library-calls: exit status 130"
+        expected="pausing|woke up|^C|library-calls: exit status 130"
     else
         stop_sleep sleeping
-        expected="sleeping|^C|library-calls: exit status 130"
+        expected="sleeping|woke up|^C|library-calls: exit status 130"
     fi
     wait "$run"
     check "run-qemu.sh exit status" 0 $?

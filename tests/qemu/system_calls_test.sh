@@ -2,10 +2,11 @@
 # The bare PC answers the C library's file, descriptor, signal and wait
 # calls as Linux does: tests/programs/system_calls_probe.cpp prints a line
 # per case, natively on a tree of files here and booted with the same tree
-# as its medium, and the lines must be the same. Where they cannot be (a
-# thread, the library's timed waits, and changes Linux makes but a
-# read-only medium refuses), the bare PC's lines are given here. Needs
-# PROBE (the Linux program).
+# as its medium, and the lines must be the same, the threads' included.
+# Where they cannot be (changes Linux makes but a read-only medium
+# refuses), the bare PC's lines are given here; the library's timed waits
+# and the threads' lines are checked against what they should be, too.
+# Needs PROBE (the Linux program).
 # shellcheck source=tests/qemu/qemu_test_lib.sh
 source "$(dirname "$0")/qemu_test_lib.sh"
 : "${PROBE:?path to the Linux system-calls-probe}"
@@ -27,8 +28,24 @@ done
 "$PROBE" "$tree" 2>"$work/linux.err" | tr -d '\r' >"$work/linux.out"
 check "Linux exit status" 0 "${PIPESTATUS[0]}"
 check "Linux standard error" "" "$(cat "$work/linux.err")"
-check "Linux ran a thread" "thread pthread_create: 0
-thread std::thread: ran" "$(grep -a '^thread ' "$work/linux.out")"
+threads=$(
+    cat <<'LINES'
+thread pthread_create and join: 0, returned 42
+thread ids: own thread id, same process
+thread thread_local: new thread saw 0, first still 1
+thread preemption: the spinning thread gave way
+thread condition_variable ping-pong: 4000 turns
+thread mutex counter: 80000
+thread std::async: 42
+thread timed wait while another spins: timeout
+thread futex bitset: another bitset woke 0, its own 1, the wait gave 0
+thread futex requeue: woke and moved 3, with a wrong value EAGAIN, then woke 2, 3 ended
+thread futex timeouts across threads: relative ETIMEDOUT, absolute ETIMEDOUT
+thread sched_yield: 0
+thread tgkill of no thread: ESRCH
+LINES
+)
+check "Linux's threads" "$threads" "$(grep -a '^thread ' "$work/linux.out")"
 
 # Three boots, each about 15 s at load 20: one that hangs says so well
 # within the test's limit.
@@ -42,7 +59,7 @@ bare() {  # bare ARGS: the probe booted with the tree; its lines in $work/bare.o
 bare -
 check "bare PC exit status line" "system-calls-probe: exit status 0" "$(tail -n 1 "$work/bare.out")"
 checks=$((checks + 1))
-if ! diff <(grep -av '^thread ' "$work/linux.out") <(head -n -1 "$work/bare.out" | grep -av '^thread ') \
+if ! diff "$work/linux.out" <(head -n -1 "$work/bare.out") \
     >"$work/differences"; then
     mapfile -t differences < <(head -n 20 "$work/differences")
     fail "the lines differ (< Linux, > bare PC)" "${differences[@]}"
@@ -57,9 +74,7 @@ wait future wait_for: timeout, waited its time
 wait future wait_for once set: ready
 LINES
 )" "$(grep -a '^wait ' "$work/bare.out")"
-check "a second thread fails cleanly" "thread pthread_create: EAGAIN
-thread std::thread: system_error: Resource temporarily unavailable" \
-    "$(grep -a '^thread ' "$work/bare.out")"
+check "the bare PC's threads" "$threads" "$(grep -a '^thread ' "$work/bare.out")"
 
 bare "- write"
 check "the medium refuses every change" "$(

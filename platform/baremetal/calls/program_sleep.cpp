@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/baremetal/calls/program_pointers.h"
+#include "platform/baremetal/calls/program_threads.h"
 #include "platform/baremetal/devices/pc_clock.h"
 #include "platform/runtime.h"
 #include "platform/saturating.h"
@@ -11,9 +12,6 @@
 namespace {
 
 constexpr long long nanosecondsPerSecond = 1'000'000'000;
-// What one wait is handed at most, well within the clock's arithmetic;
-// longer sleeps wait again.
-constexpr std::uint64_t longestWait = std::uint64_t{1} << 32;
 // Longer than any PC runs, and no overflow in microseconds.
 constexpr long long longestSleepSeconds = 1LL << 40;
 
@@ -34,7 +32,9 @@ bool knownClock(clockid_t clock)
     }
 }
 
-long sleepFor(clockid_t clock, int flags, long long seconds, long long nanoseconds)
+// Ctrl-C ends the sleep early with EINTR; a relative one then says in
+// `left` how long it had still to go, as the kernel's does in `rem`.
+long sleepFor(clockid_t clock, int flags, long long seconds, long long nanoseconds, std::uint64_t& left)
 {
     if (!knownClock(clock)) {
         return -EINVAL;
@@ -43,8 +43,30 @@ long sleepFor(clockid_t clock, int flags, long long seconds, long long nanosecon
     if (!timeInMicroseconds(seconds, nanoseconds, asked)) {
         return -EINVAL;
     }
-    sleepUntil((flags & TIMER_ABSTIME) != 0 ? programTimeAt(clock, asked) : saturatingSum(elapsedMicroseconds(), asked));
-    return 0;
+    const bool absolute = (flags & TIMER_ABSTIME) != 0;
+    const std::uint64_t until = absolute ? programTimeAt(clock, asked) : saturatingSum(elapsedMicroseconds(), asked);
+    if (sleepUntil(until)) {
+        return 0;
+    }
+    const std::uint64_t now = elapsedMicroseconds();
+    left = absolute || now >= until ? 0 : until - now;
+    return -EINTR;
+}
+
+// false where the program gave a place it may not write, which Linux
+// answers with EFAULT instead of EINTR.
+template <typename Time>
+bool tellLeft(Time* remaining, std::uint64_t microseconds)
+{
+    if (remaining == nullptr) {
+        return true;
+    }
+    if (!programMayWrite(remaining, sizeof *remaining)) {
+        return false;
+    }
+    remaining->tv_sec = static_cast<decltype(remaining->tv_sec)>(microseconds / 1'000'000);
+    remaining->tv_nsec = static_cast<decltype(remaining->tv_nsec)>(microseconds % 1'000'000 * 1000);
+    return true;
 }
 
 }  // namespace
@@ -69,33 +91,33 @@ std::uint64_t programTimeAt(clockid_t clock, std::uint64_t reading)
     return reading > clockNow ? saturatingSum(now, reading - clockNow) : now;
 }
 
-void sleepUntil(std::uint64_t until)
+bool sleepUntil(std::uint64_t until)
 {
-    for (std::uint64_t now = elapsedMicroseconds(); now < until; now = elapsedMicroseconds()) {
-        const std::uint64_t left = until - now;
-        waitMicroseconds(left < longestWait ? left : longestWait);
-    }
+    return waitInCall(until, nullptr) != WaitEnd::interrupted;
 }
 
-void sleepForever()
-{
-    for (;;) {
-        waitMicroseconds(longestWait);
-    }
-}
-
-long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time)
+long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time, __kernel_timespec* remaining)
 {
     if (!programMayRead(time, sizeof *time) || time == nullptr) {
         return -EFAULT;
     }
-    return sleepFor(clock, flags, time->tv_sec, time->tv_nsec);
+    std::uint64_t left = 0;
+    const long result = sleepFor(clock, flags, time->tv_sec, time->tv_nsec, left);
+    if (result == -EINTR && (flags & TIMER_ABSTIME) == 0) {
+        return tellLeft(remaining, left) ? result : -EFAULT;
+    }
+    return result;
 }
 
-long sleepOnClock32(clockid_t clock, int flags, const timespec* time)
+long sleepOnClock32(clockid_t clock, int flags, const timespec* time, timespec* remaining)
 {
     if (!programMayRead(time, sizeof *time) || time == nullptr) {
         return -EFAULT;
     }
-    return sleepFor(clock, flags, time->tv_sec, time->tv_nsec);
+    std::uint64_t left = 0;
+    const long result = sleepFor(clock, flags, time->tv_sec, time->tv_nsec, left);
+    if (result == -EINTR && (flags & TIMER_ABSTIME) == 0) {
+        return tellLeft(remaining, left) ? result : -EFAULT;
+    }
+    return result;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/baremetal/calls/program_pointers.h"
+#include "platform/baremetal/calls/program_threads.h"
 #include "platform/baremetal/end/program_end.h"
 #include "platform/signal_status.h"
 
@@ -117,7 +118,7 @@ long sendToThread(long thread, int signal)
     if (thread <= 0) {
         return -EINVAL;
     }
-    return thread == processId ? send(signal, SI_TKILL) : -ESRCH;
+    return threadLives(thread) ? send(signal, SI_TKILL) : -ESRCH;
 }
 
 void deliver(int signal)
@@ -190,6 +191,21 @@ bool answerSignalCall(const SystemCallFrame& call, long& result)
     default:
         return false;
     }
+}
+
+std::uint64_t blockedSignals()
+{
+    return blocked;
+}
+
+void setBlockedSignals(std::uint64_t mask)
+{
+    blocked = mask;
+}
+
+void sendSignal(int signal)
+{
+    send(signal, SI_KERNEL);
 }
 
 void deliverPendingSignals()

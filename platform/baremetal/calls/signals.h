@@ -11,5 +11,13 @@
 // negative errno) in result.
 bool answerSignalCall(const SystemCallFrame& call, long& result);
 
+// The running thread's mask, which each thread has its own of.
+std::uint64_t blockedSignals();
+void setBlockedSignals(std::uint64_t mask);
+
 // Runs what each pending unblocked signal asks for; after every call.
 void deliverPendingSignals();
+
+// A signal the layer sends the program (Ctrl-C's SIGINT), pending until
+// the exit of the call running, as the kernel's.
+void sendSignal(int signal);

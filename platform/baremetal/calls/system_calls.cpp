@@ -16,6 +16,7 @@
 #include "platform/baremetal/calls/program_futex.h"
 #include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/program_sleep.h"
+#include "platform/baremetal/calls/program_threads.h"
 #include "platform/baremetal/calls/signals.h"
 #include "platform/baremetal/calls/system_call_frame.h"
 #include "platform/baremetal/cpu/interrupts.h"
@@ -202,7 +203,6 @@ namespace {
 long answerCall(const SystemCallFrame* call)
 {
     switch (call->number) {
-    case SYS_exit:
     case SYS_exit_group:
         endProgram(static_cast<int>(call->a));
     case SYS_brk:
@@ -236,16 +236,8 @@ long answerCall(const SystemCallFrame* call)
             return -EFAULT;
         }
         return setThreadArea(reinterpret_cast<user_desc*>(call->a));
-    case SYS_set_tid_address:
     case SYS_getpid:
-    case SYS_gettid:
         return processId;
-    case SYS_set_robust_list:
-        return 0;
-    case SYS_clone:
-    case SYS_clone3:
-        // One thread, as when a limit on processes is reached.
-        return -EAGAIN;
     case SYS_futex:
     case SYS_futex_time64:
         return answerFutex(reinterpret_cast<std::uint32_t*>(call->a), static_cast<int>(call->b), call->c,
@@ -268,17 +260,22 @@ long answerCall(const SystemCallFrame* call)
     case SYS_clock_getres:
         return clockResolution(static_cast<clockid_t>(call->a), reinterpret_cast<timespec*>(call->b));
     case SYS_pause:
-        // Until a signal; only Ctrl-C comes while the program waits, and
-        // ends it with 130.
-        sleepForever();
+        // Until a signal: only Ctrl-C comes, which leaves SIGINT pending,
+        // delivered as the call ends (its default action ends the program
+        // with 130).
+        while (sleepUntil(UINT64_MAX)) {
+        }
+        return -EINTR;
     case SYS_clock_nanosleep_time64:
         return sleepOnClock(static_cast<clockid_t>(call->a), static_cast<int>(call->b),
-                            reinterpret_cast<const __kernel_timespec*>(call->c));
+                            reinterpret_cast<const __kernel_timespec*>(call->c),
+                            reinterpret_cast<__kernel_timespec*>(call->d));
     case SYS_clock_nanosleep:
         return sleepOnClock32(static_cast<clockid_t>(call->a), static_cast<int>(call->b),
-                              reinterpret_cast<const timespec*>(call->c));
+                              reinterpret_cast<const timespec*>(call->c), reinterpret_cast<timespec*>(call->d));
     case SYS_nanosleep:
-        return sleepOnClock32(CLOCK_MONOTONIC, 0, reinterpret_cast<const timespec*>(call->a));
+        return sleepOnClock32(CLOCK_MONOTONIC, 0, reinterpret_cast<const timespec*>(call->a),
+                              reinterpret_cast<timespec*>(call->b));
     default:
         return -ENOSYS;
     }
@@ -288,10 +285,12 @@ long answerCall(const SystemCallFrame* call)
 
 extern "C" [[gnu::used]] long answerSystemCall(const SystemCallFrame* call)
 {
+    enterCall();
     long result = 0;
-    if (!answerFileCall(*call, result) && !answerSignalCall(*call, result)) {
+    if (!answerFileCall(*call, result) && !answerSignalCall(*call, result) && !answerThreadCall(*call, result)) {
         result = answerCall(call);
     }
     deliverPendingSignals();
+    leaveCall();
     return result;
 }

@@ -144,6 +144,13 @@ void startFloatingPoint()
     asm volatile("fninit");
 }
 
+std::uint32_t usableSelector(std::uint32_t selector)
+{
+    const std::uint32_t slot = selector >> 3;
+    const bool threadSlot = slot >= firstThreadSlot && slot < firstThreadSlot + threadSlots;
+    return threadSlot && descriptors[slot] == 0 ? 0 : selector;
+}
+
 }  // namespace
 
 void setUpProcessor()
@@ -172,6 +179,41 @@ void prepareDoubleFaultTask(void (*entry)())
 InterruptedProgram interruptedProgram()
 {
     return {programTask.eip, programTask.esp, programTask.eflags};
+}
+
+ThreadSegments threadSegments()
+{
+    static_assert(std::tuple_size_v<ThreadSegments> == threadSlots);
+    ThreadSegments segments;
+    for (unsigned slot = 0; slot < threadSlots; ++slot) {
+        segments[slot] = descriptors[firstThreadSlot + slot];
+    }
+    return segments;
+}
+
+void useThreadSegments(const ThreadSegments& segments)
+{
+    // The table is read-only: written only where a slot changes, since
+    // lifting the write protection costs the switch two CR0 writes.
+    bool same = true;
+    for (unsigned slot = 0; slot < threadSlots; ++slot) {
+        same = same && descriptors[firstThreadSlot + slot] == segments[slot];
+    }
+    if (!same) {
+        const TableWrites writes;
+        for (unsigned slot = 0; slot < threadSlots; ++slot) {
+            descriptors[firstThreadSlot + slot] = segments[slot];
+        }
+    }
+    // A segment register keeps the base it was loaded with: loaded again,
+    // with the null selector where its slot is empty now (loading an empty
+    // one would fault).
+    std::uint32_t gs = 0;
+    std::uint32_t fs = 0;
+    asm volatile("mov %%gs, %0; mov %%fs, %1" : "=r"(gs), "=r"(fs));
+    gs = usableSelector(gs);
+    fs = usableSelector(fs);
+    asm volatile("mov %0, %%gs; mov %1, %%fs" : : "r"(gs), "r"(fs) : "memory");
 }
 
 int setThreadArea(user_desc* area)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <asm/ldt.h>
@@ -34,3 +35,10 @@ InterruptedProgram interruptedProgram();
 // set_thread_area: the C library's thread-local storage as a segment in
 // the descriptor table. Returns 0 or a negative errno.
 int setThreadArea(user_desc* area);
+
+// The thread segments' slots, each thread's own: saved when another
+// thread takes the processor, and put back (the segment registers that
+// use them loaded again) when it returns.
+using ThreadSegments = std::array<std::uint64_t, 3>;
+ThreadSegments threadSegments();
+void useThreadSegments(const ThreadSegments& segments);

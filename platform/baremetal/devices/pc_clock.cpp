@@ -1,5 +1,6 @@
 #include "platform/baremetal/devices/pc_clock.h"
 
+#include <csignal>
 #include <cstdint>
 
 #include "platform/baremetal/devices/pc_timer.h"
@@ -93,12 +94,12 @@ std::uint64_t elapsedMicroseconds()
     return ticks / ticksPerMs * 1000 + ticks % ticksPerMs * 1000 / ticksPerMs;
 }
 
-void waitMicroseconds(std::uint64_t microseconds)
+namespace {
+
+// On the PC's clock: false when Ctrl-C came first. Ends early too once
+// *stop turns nonzero (when given).
+bool waitOnTsc(std::uint64_t microseconds, const volatile std::sig_atomic_t* stop)
 {
-    if (boardTime != nullptr) {
-        boardTime->waitNs(saturatingProduct(microseconds, 1000));
-        return;
-    }
     // Measured first: the rate below is known only after the first reading.
     const std::uint64_t now = ticksSinceStart();
     const std::uint64_t until = saturatingSum(now, saturatingSum(saturatingProduct(microseconds / 1000, ticksPerMs),
@@ -109,7 +110,10 @@ void waitMicroseconds(std::uint64_t microseconds)
     for (std::uint64_t at = readTsc() - startTicks; at < until; at = readTsc() - startTicks) {
         // A wait of minutes typed by mistake ends on Ctrl-C.
         if (stopKeyTyped()) {
-            stopProgramRun();
+            return false;
+        }
+        if (stop != nullptr && *stop != 0) {
+            return true;
         }
         if (haltFor != 0 && until - at > haltFor) {
             waitForInterrupt();
@@ -117,4 +121,22 @@ void waitMicroseconds(std::uint64_t microseconds)
             asm volatile("pause");
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool idleInCall(std::uint64_t microseconds)
+{
+    return boardTime != nullptr ? boardTime->passNs(saturatingProduct(microseconds, 1000))
+                                : waitOnTsc(microseconds, nullptr);
+}
+
+bool waitForRunTime(std::uint64_t microseconds, const volatile std::sig_atomic_t* stop)
+{
+    if (boardTime != nullptr) {
+        boardTime->waitNs(saturatingProduct(microseconds, 1000));
+        return true;
+    }
+    return waitOnTsc(microseconds, stop);
 }

@@ -26,17 +26,29 @@ constexpr std::uint8_t endOfInterrupt = 0x20;
 constexpr std::uint8_t channel0RateGenerator = pcTimer::controlWord(0, 2);
 
 void (*periodicHandler)() = nullptr;
+void (*switchHandler)() = nullptr;
+std::uint32_t timerHertz = 0;
+std::uint32_t switchHertz = 0;
+// The switch runs on one tick in switchEvery.
+std::uint32_t switchEvery = 1;
+std::uint32_t ticksToSwitch = 1;
 std::uint32_t periodMicroseconds = 0;
 constexpr std::uint32_t interruptsOn = 1u << 9;
 
-void doNothing() {}
-
-// Acknowledged after the handler ran, so a slow handler delays the next
-// tick instead of nesting.
+// Acknowledged before the handlers run: the switch may give the processor
+// to another thread, which must go on getting ticks. Interrupts stay off
+// until the entry's iret, so a slow handler delays the next tick instead
+// of nesting.
 void takeTick()
 {
-    periodicHandler();
     outByte(primaryCommand, endOfInterrupt);
+    if (periodicHandler != nullptr) {
+        periodicHandler();
+    }
+    if (switchHandler != nullptr && --ticksToSwitch == 0) {
+        ticksToSwitch = switchEvery;
+        switchHandler();
+    }
 }
 
 void remapInterruptControllers()
@@ -53,26 +65,59 @@ void remapInterruptControllers()
     outByte(secondaryData, allMasked);
 }
 
+// Interrupts off.
+void countSwitchTicks()
+{
+    switchEvery = switchHertz != 0 && timerHertz > switchHertz ? timerHertz / switchHertz : 1;
+    ticksToSwitch = switchEvery;
+}
+
+// Interrupts off.
+void startTimer(std::uint32_t hertz)
+{
+    routeDeviceInterrupt(primaryBase, takeTick);
+    remapInterruptControllers();
+    const std::uint32_t count = pcTimer::inputHertz / hertz;
+    periodMicroseconds = static_cast<std::uint32_t>(std::uint64_t{count} * 1'000'000 / pcTimer::inputHertz) + 1;
+    timerHertz = hertz;
+    countSwitchTicks();
+    outByte(pcTimer::control, channel0RateGenerator);
+    outByte(pcTimer::channel0, static_cast<std::uint8_t>(count & 0xFF));
+    outByte(pcTimer::channel0, static_cast<std::uint8_t>(count >> 8));
+}
+
 }  // namespace
 
 void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)())
 {
     asm volatile("cli");
     periodicHandler = handler;
-    routeDeviceInterrupt(primaryBase, takeTick);
-    remapInterruptControllers();
-    const std::uint32_t count = pcTimer::inputHertz / hertz;
-    periodMicroseconds = static_cast<std::uint32_t>(std::uint64_t{count} * 1'000'000 / pcTimer::inputHertz) + 1;
-    outByte(pcTimer::control, channel0RateGenerator);
-    outByte(pcTimer::channel0, static_cast<std::uint8_t>(count & 0xFF));
-    outByte(pcTimer::channel0, static_cast<std::uint8_t>(count >> 8));
+    startTimer(hertz);
     asm volatile("sti");
+}
+
+void switchOnTick(std::uint32_t hertz, void (*handler)())
+{
+    std::uint32_t flags = 0;
+    asm volatile("pushfl; pop %0; cli" : "=r"(flags) : : "memory");
+    if (switchHandler != handler || switchHertz != hertz) {
+        switchHandler = handler;
+        switchHertz = hertz;
+        if (timerHertz == 0) {
+            startTimer(hertz);
+        } else {
+            countSwitchTicks();
+        }
+    }
+    asm volatile("push %0; popfl" : : "r"(flags) : "memory", "cc");
 }
 
 void startIdleTick()
 {
-    if (periodicHandler == nullptr) {
-        startPeriodicInterrupt(idleHertz, doNothing);
+    if (timerHertz == 0) {
+        asm volatile("cli");
+        startTimer(idleHertz);
+        asm volatile("sti");
     }
 }
 

@@ -8,6 +8,11 @@
 // are on once this returns.
 void startPeriodicInterrupt(std::uint32_t hertz, void (*handler)());
 
+// handler called on about hertz of the ticks too, after the periodic one:
+// the threads' switch. The tick itself runs from boot. Interrupts as they
+// were.
+void switchOnTick(std::uint32_t hertz, void (*handler)());
+
 // The tick with nothing to do, at idleHertz, unless a handler runs already:
 // so that a wait can halt the processor until the next interrupt.
 inline constexpr std::uint32_t idleHertz = 1000;

@@ -1,9 +1,11 @@
+#include <signal.h>
+
 #include <csignal>
 #include <iostream>
 
-#include "platform/baremetal/devices/stop_key.h"
+#include "platform/baremetal/devices/pc_clock.h"
 #include "platform/baremetal/end/program_end.h"
-#include "platform/baremetal/runtime/run_cut.h"
+#include "platform/baremetal/runtime/program_stop.h"
 #include "platform/baremetal/runtime/simulated_board.h"
 #include "platform/bench_program.h"
 #include "platform/console_stream.h"
@@ -11,83 +13,101 @@
 #include "platform/runtime.h"
 #include "platform/signal_status.h"
 
+volatile std::sig_atomic_t stopSignal = 0;
+
 namespace {
-
-// Where Ctrl-C in a wait returns to: the typed command running, else the
-// program's start. GCC's own non-local jump, which keeps to the general
-// registers the clock's code is built for. The frames it leaves are
-// dropped as they are, their destructors not run.
-void* runStop[5];
-bool runStopSet = false;
-void** commandStop = nullptr;
-
-constexpr int stoppedStatus = signalExitStatus(SIGINT);
 
 RunCut runCut = nullptr;
 
-// Why the run was cut at a limit, while it unwinds to main.
-const char* limitCut = nullptr;
+// Whether the program's run goes on: past it (its account being given), a
+// limit ends the machine and a Ctrl-C is one too many, ignored.
+bool running = false;
 
-// The command run with Ctrl-C's jump aimed at `stop`; the aim before is
-// back however the command ends, an exception too.
-void runStoppable(void (*command)(void* context), void* context, void** stop)
+void onStopSignal(int signal)
 {
-    struct Aim {
-        void** const before = commandStop;
-        ~Aim() { commandStop = before; }
-    } aim;
-    commandStop = stop;
-    command(context);
+    stopSignal = signal;
+}
+
+void catchStopSignal(sighandler_t handler)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The program told why its run was cut, after whatever line it had begun;
+// its status where the run's own is 0.
+int tellCut(const char* why, int status)
+{
+    std::cout.clear();
+    std::cerr.clear();
+    const int told = runCut != nullptr ? runCut(why) : 0;
+    return status == 0 ? told : status;
 }
 
 }  // namespace
+
+void endRunOnStopSignal()
+{
+    if (stopSignal != 0 && running) {
+        throw ProgramStop{signalExitStatus(stopSignal)};
+    }
+}
+
+void stopKeySeen()
+{
+    raise(SIGINT);
+    endRunOnStopSignal();
+}
+
+void waitMicroseconds(std::uint64_t microseconds)
+{
+    endRunOnStopSignal();
+    if (!waitForRunTime(microseconds, &stopSignal)) {
+        stopKeySeen();
+    }
+    endRunOnStopSignal();
+}
+
+void cutProgramRun(const char* why)
+{
+    if (!running) {
+        endProgram(0);
+    }
+    throw ProgramStop{0, why};
+}
 
 void setRunCut(RunCut cut)
 {
     runCut = cut;
 }
 
-// Ctrl-C in the command's wait comes back here and the program goes on, as
-// under Linux, where its SIGINT ends the command alone.
+// Ctrl-C while the command runs stops it and the program goes on, as under
+// Linux, where its SIGINT ends the command alone: whether it unwound the
+// command or only cut a wait short that the command then got over.
 const char* runTypedCommand(void (*command)(void* context), void* context)
 {
-    void* here[5];
-    // Kept in memory: the jump back restores no register.
-    void** volatile const outer = commandStop;
-    if (__builtin_setjmp(here) == 0) {
-        runStoppable(command, context, here);
+    try {
+        command(context);
+    } catch (const ProgramStop& stop) {
+        if (stop.why != nullptr || stopSignal != SIGINT) {
+            throw;
+        }
+    }
+    if (stopSignal != SIGINT) {
         return nullptr;
     }
-    // The jump passed over runStoppable's own putting back.
-    commandStop = outer;
+    stopSignal = 0;
+    std::cout.clear();
     std::cout << "^C" << std::endl;
     return "stopped by Ctrl-C";
 }
 
-void stopProgramRun()
-{
-    if (commandStop != nullptr) {
-        __builtin_longjmp(commandStop, 1);
-    }
-    if (runStopSet) {
-        __builtin_longjmp(runStop, 1);
-    }
-}
-
-void cutProgramRun(const char* why)
-{
-    // Past the program's run (its account being given), the limit ends it.
-    if (!runStopSet) {
-        endProgram(0);
-    }
-    // A limit ends the whole run, a typed command's too.
-    limitCut = why;
-    __builtin_longjmp(runStop, 1);
-}
-
 // What the C library calls once it has started: the standard streams on
 // the console and the keys, as the Linux host binds them (errors too: the
-// console is the only place to show them), then the program.
+// console is the only place to show them), then the program, its SIGINT
+// caught as the Linux host catches it.
 int main(int argc, char** argv, char** envp)
 {
     bindStandardOutput(true);
@@ -96,28 +116,29 @@ int main(int argc, char** argv, char** envp)
     if (argc < 0) {
         return 2;
     }
+    catchStopSignal(onStopSignal);
+    running = true;
     int status = 0;
-    if (__builtin_setjmp(runStop) == 0) {
-        runStopSet = true;
+    bool cut = false;
+    const char* why = nullptr;
+    try {
         status = enterBenchProgram(argc, argv, envp);
-    } else if (limitCut != nullptr) {
-        // The program told why, as under Linux; the stream may have been
-        // cut in the middle of a write.
-        runStopSet = false;
-        commandStop = nullptr;
-        std::cout.clear();
-        status = runCut != nullptr ? runCut(limitCut) : 0;
-    } else {
-        // Ctrl-C outside a typed command is SIGINT's: the program's own
-        // account, then 130. A Ctrl-C in the account's own waits is one
-        // too many: they run on.
-        runStopSet = false;
-        std::cout << "^C" << std::endl;
-        if (runCut != nullptr) {
-            runCut("stopped by SIGINT");
-        }
-        status = stoppedStatus;
+    } catch (const ProgramStop& stop) {
+        cut = true;
+        status = stop.exitCode;
+        why = stop.why != nullptr ? stop.why : "stopped by SIGINT";
     }
-    runStopSet = false;
-    return status;
+    running = false;
+    // A Ctrl-C in the account's own waits is one too many: they run on.
+    catchStopSignal(SIG_IGN);
+    if (stopSignal != 0) {
+        std::cout.clear();
+        std::cout << "^C" << std::endl;
+    }
+    if (cut) {
+        return tellCut(why, status);
+    }
+    // A signal that came after the program's last look at it is no
+    // success all the same, as under the Linux host.
+    return status == 0 && stopSignal != 0 ? signalExitStatus(stopSignal) : status;
 }

@@ -7,11 +7,12 @@
 #include "board/ppi_ports.h"
 #include "platform/baremetal/devices/pc_clock.h"
 #include "platform/baremetal/devices/stop_key.h"
-#include "platform/baremetal/runtime/run_cut.h"
+#include "platform/baremetal/runtime/program_stop.h"
 #include "platform/bench_program.h"
 #include "platform/bench_setup/board_wait.h"
 #include "platform/bench_setup/host_options.h"
 #include "platform/bench_setup/sim_board_arming.h"
+#include "platform/linux/host_clock/host_clock.h"
 #include "sim/sim_board.h"
 #include "sim/unmodelled.h"
 
@@ -45,12 +46,23 @@ std::uint64_t boardNowNs()
 }
 
 // The board keeps its time lazily, so a long wait costs no more than a
-// short one; Ctrl-C is looked for once. A wait that passes until= ends the
-// run there.
+// short one; Ctrl-C is looked for once. Inside a call the wait goes on past
+// until=, as a sleep under the Linux host does: the limit is the run-time's
+// to see, at the next port access or wait.
+bool passOnBoard(std::uint64_t ns)
+{
+    if (stopKeyTyped()) {
+        return false;
+    }
+    board.idle(boardWait(board.nowNs(), ns, board.busCycleNs(), UINT64_MAX).cycles);
+    return true;
+}
+
+// The run-time's own wait: one that passes until= ends the run there.
 void waitOnBoard(std::uint64_t ns)
 {
     if (stopKeyTyped()) {
-        stopProgramRun();
+        stopKeySeen();
     }
     const BoardWait wait = boardWait(board.nowNs(), ns, board.busCycleNs(), timeLimitNs);
     board.idle(wait.cycles);
@@ -59,7 +71,8 @@ void waitOnBoard(std::uint64_t ns)
     }
 }
 
-const BoardTime boardTime{boardNowNs, waitOnBoard};
+const BoardTime boardTime{boardNowNs, passOnBoard, waitOnBoard};
+const VirtualClock programClock{boardNowNs, waitOnBoard};
 
 // What the simulated board does not model ends the run with status 1, said
 // last, as under Linux.
@@ -112,6 +125,7 @@ int takeBoardWords(int argc, char** argv)
         passLimit = options.passes.value_or(UINT64_MAX);
         timeLimitNs = options.untilNs.value_or(UINT64_MAX);
         useBoardTime(&boardTime);
+        useVirtualClock(&programClock);
         setUnmodelledStop(endRunOnUnmodelled);
         chosen = true;
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/baremetal/calls/futex_waiters.h"
 #include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/program_sleep.h"
 #include "platform/baremetal/calls/program_threads.h"
@@ -59,54 +60,6 @@ bool deadline(int operation, const void* timeout, bool time64, std::uint64_t& un
     return true;
 }
 
-// A thread waiting on a word, on its own stack while it waits; the list
-// keeps the order the waits began in, which the wakes follow.
-struct Waiter {
-    const std::uint32_t* word;
-    std::uint32_t bitset;
-    volatile bool woken;
-    Waiter* next;
-};
-Waiter* firstWaiter = nullptr;
-
-void unlink(Waiter& waiter)
-{
-    for (Waiter** at = &firstWaiter; *at != nullptr; at = &(*at)->next) {
-        if (*at == &waiter) {
-            *at = waiter.next;
-            return;
-        }
-    }
-}
-
-// Wakes up to `count` waiters on word whose bitset meets `bitset`, then
-// moves up to `moved` of the others on it to `to` (when given). Returns
-// how many were woken and moved.
-long wakeAndMove(const std::uint32_t* word, std::uint32_t bitset, std::uint32_t count, const std::uint32_t* to,
-                 std::uint32_t moved)
-{
-    long done = 0;
-    for (Waiter** at = &firstWaiter; *at != nullptr;) {
-        Waiter& waiter = **at;
-        if (waiter.word != word || (waiter.bitset & bitset) == 0) {
-            at = &waiter.next;
-        } else if (count > 0) {
-            --count;
-            ++done;
-            waiter.woken = true;
-            *at = waiter.next;
-        } else if (to != nullptr && moved > 0) {
-            --moved;
-            ++done;
-            waiter.word = to;
-            at = &waiter.next;
-        } else {
-            break;
-        }
-    }
-    return done;
-}
-
 long wait(const std::uint32_t* word, std::uint32_t value, const void* timeout, std::uint64_t until,
           std::uint32_t bitset)
 {
@@ -119,17 +72,13 @@ long wait(const std::uint32_t* word, std::uint32_t value, const void* timeout, s
     if (read(word) != value) {
         return -EAGAIN;
     }
-    Waiter waiter{word, bitset, false, nullptr};
-    Waiter** last = &firstWaiter;
-    while (*last != nullptr) {
-        last = &(*last)->next;
-    }
-    *last = &waiter;
+    FutexWaiter waiter{word, bitset, false, nullptr};
+    queueFutexWaiter(waiter);
     const WaitEnd end = waitInCall(timeout == nullptr ? UINT64_MAX : until, &waiter.woken);
     if (waiter.woken) {
         return 0;
     }
-    unlink(waiter);
+    dropFutexWaiter(waiter);
     return end == WaitEnd::interrupted ? -EINTR : -ETIMEDOUT;
 }
 
@@ -158,9 +107,9 @@ long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const 
     case FUTEX_WAIT_BITSET:
         return wait(word, value, timeout, until, third);
     case FUTEX_WAKE:
-        return aligned(word) ? wakeAndMove(word, FUTEX_BITSET_MATCH_ANY, value, nullptr, 0) : -EINVAL;
+        return aligned(word) ? wakeFutexWaiters(word, FUTEX_BITSET_MATCH_ANY, value, nullptr, 0) : -EINVAL;
     case FUTEX_WAKE_BITSET:
-        return third != 0 && aligned(word) ? wakeAndMove(word, third, value, nullptr, 0) : -EINVAL;
+        return third != 0 && aligned(word) ? wakeFutexWaiters(word, third, value, nullptr, 0) : -EINVAL;
     case FUTEX_REQUEUE:
     case FUTEX_CMP_REQUEUE: {
         // The count to move comes in the timeout's place.
@@ -176,16 +125,11 @@ long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const 
         if (command == FUTEX_CMP_REQUEUE && read(word) != third) {
             return -EAGAIN;
         }
-        return wakeAndMove(word, FUTEX_BITSET_MATCH_ANY, value, second, moved);
+        return wakeFutexWaiters(word, FUTEX_BITSET_MATCH_ANY, value, second, moved);
     }
     default:
         // FUTEX_WAKE_OP and the priority-inheriting locks, which no
         // library here asks for: as a kernel built without them.
         return -ENOSYS;
     }
-}
-
-long wakeFutex(const std::uint32_t* word, std::uint32_t count)
-{
-    return wakeAndMove(word, FUTEX_BITSET_MATCH_ANY, count, nullptr, 0);
 }

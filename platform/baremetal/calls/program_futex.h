@@ -12,6 +12,3 @@
 // 32-bit timespec (futex).
 long answerFutex(std::uint32_t* word, int operation, std::uint32_t value, const void* timeout, bool time64,
                  std::uint32_t* second, std::uint32_t third);
-
-// A wake of up to `count` waiters on word, as FUTEX_WAKE; returns how many.
-long wakeFutex(const std::uint32_t* word, std::uint32_t count);

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "platform/baremetal/calls/program_futex.h"
+#include "platform/baremetal/calls/futex_waiters.h"
 #include "platform/baremetal/calls/program_pointers.h"
 #include "platform/baremetal/calls/signals.h"
 #include "platform/baremetal/cpu/processor.h"
@@ -459,6 +459,18 @@ WaitEnd waitInCall(std::uint64_t until, const volatile bool* woken)
     }
 }
 
+namespace {
+
+long signalThread(long thread, int signal)
+{
+    if (thread <= 0) {
+        return -EINVAL;
+    }
+    return threadLives(thread) ? sendThreadSignal(signal) : -ESRCH;
+}
+
+}  // namespace
+
 bool answerThreadCall(const SystemCallFrame& call, long& result)
 {
     switch (call.number) {
@@ -473,6 +485,14 @@ bool answerThreadCall(const SystemCallFrame& call, long& result)
         endThread(static_cast<int>(call.a));
     case SYS_gettid:
         result = runningThread();
+        return true;
+    case SYS_tkill:
+        result = signalThread(static_cast<std::int32_t>(call.a), static_cast<int>(call.b));
+        return true;
+    case SYS_tgkill:
+        result = static_cast<std::int32_t>(call.a) == processId
+                     ? signalThread(static_cast<std::int32_t>(call.b), static_cast<int>(call.c))
+                     : -ESRCH;
         return true;
     case SYS_set_tid_address:
         firstThread();

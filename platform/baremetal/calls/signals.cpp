@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/baremetal/calls/program_pointers.h"
-#include "platform/baremetal/calls/program_threads.h"
 #include "platform/baremetal/end/program_end.h"
 #include "platform/signal_status.h"
 
@@ -113,14 +112,6 @@ long sendToProcess(long pid, int signal)
     return pid == processId || pid == 0 || pid == -1 ? send(signal, SI_USER) : -ESRCH;
 }
 
-long sendToThread(long thread, int signal)
-{
-    if (thread <= 0) {
-        return -EINVAL;
-    }
-    return threadLives(thread) ? send(signal, SI_TKILL) : -ESRCH;
-}
-
 void deliver(int signal)
 {
     KernelAction& action = actions[signal];
@@ -180,14 +171,6 @@ bool answerSignalCall(const SystemCallFrame& call, long& result)
     case SYS_kill:
         result = sendToProcess(static_cast<std::int32_t>(call.a), static_cast<int>(call.b));
         return true;
-    case SYS_tkill:
-        result = sendToThread(static_cast<std::int32_t>(call.a), static_cast<int>(call.b));
-        return true;
-    case SYS_tgkill:
-        result = static_cast<std::int32_t>(call.a) == processId
-                     ? sendToThread(static_cast<std::int32_t>(call.b), static_cast<int>(call.c))
-                     : -ESRCH;
-        return true;
     default:
         return false;
     }
@@ -206,6 +189,11 @@ void setBlockedSignals(std::uint64_t mask)
 void sendSignal(int signal)
 {
     send(signal, SI_KERNEL);
+}
+
+long sendThreadSignal(int signal)
+{
+    return send(signal, SI_TKILL);
 }
 
 void deliverPendingSignals()

@@ -21,3 +21,7 @@ void deliverPendingSignals();
 // A signal the layer sends the program (Ctrl-C's SIGINT), pending until
 // the exit of the call running, as the kernel's.
 void sendSignal(int signal);
+
+// tkill's or tgkill's signal to a live thread, pending as the process's:
+// 0, or -EINVAL for a number that is no signal.
+long sendThreadSignal(int signal);

@@ -169,13 +169,8 @@ void SimBoard::setCounterClock(std::uint32_t hertz)
 
 void SimBoard::setChannelClock(int channel, std::uint32_t hertz)
 {
-    const std::uint64_t now = nowNs();
-    if (watched_) {
-        runTo(now);
-    } else {
-        advanceCountersTo(now);
-    }
-    clocks_[channel].own.setRate(now, hertz);
+    catchUp();
+    clocks_[channel].own.setRate(nowNs(), hertz);
     nextEventKnown_ = false;
 }
 
@@ -196,6 +191,15 @@ void SimBoard::advanceCountersTo(std::uint64_t timeNs)
             counterTimer_.counter(channel).advance(pulses - clock.counted);
             clock.counted = pulses;
         }
+    }
+}
+
+void SimBoard::catchUp()
+{
+    if (watched_) {
+        runTo(nowNs());
+    } else {
+        advanceCountersTo(nowNs());
     }
 }
 
@@ -315,11 +319,7 @@ void SimBoard::afterWrite(std::uint64_t accessNs, bool toCounters)
 
 void SimBoard::setCounterGate(int channel, bool level)
 {
-    if (watched_) {
-        runTo(nowNs());
-    } else {
-        advanceCountersTo(nowNs());
-    }
+    catchUp();
     counterTimer_.counter(channel).setGate(level);
     nextEventKnown_ = false;
     if (watched_) {
@@ -333,11 +333,7 @@ void SimBoard::setCounterGate(int channel, bool level)
 bool SimBoard::counterOut(int channel)
 {
     // Watched, every edge up to now is told at its own time first.
-    if (watched_) {
-        runTo(nowNs());
-    } else {
-        advanceCountersTo(nowNs());
-    }
+    catchUp();
     return counterTimer_.counter(channel).out();
 }
 
@@ -353,11 +349,7 @@ void SimBoard::driveInputs(Inputs inputs, std::shared_ptr<InputSource> source)
 
 void SimBoard::wireCounterClock(int channel, int pin)
 {
-    if (watched_) {
-        runTo(nowNs());
-    } else {
-        advanceCountersTo(nowNs());
-    }
+    catchUp();
     ChannelClock& clock = clocks_[channel];
     if (clock.wiredFrom >= 0 && pin < 0) {
         // Its own clock takes over from here.
@@ -376,11 +368,7 @@ void SimBoard::makeFlaky(int pin, std::uint32_t oneIn, std::uint64_t seed)
 
 void SimBoard::setObserver(LineObserver* observer)
 {
-    if (watched_) {
-        runTo(nowNs());
-    } else {
-        advanceCountersTo(nowNs());
-    }
+    catchUp();
     observer_ = observer;
     chooseWatching();
     if (observer_ != nullptr) {
@@ -441,11 +429,7 @@ void SimBoard::observeUntilNow()
 
 std::uint64_t SimBoard::lines()
 {
-    if (watched_) {
-        runTo(nowNs());
-    } else {
-        advanceCountersTo(nowNs());
-    }
+    catchUp();
     return linesAsTheyStand();
 }
 

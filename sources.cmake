@@ -26,6 +26,7 @@ set(echoBenchSetupSources
 # PC's image links for board=sim.
 set(echoSimSources
   ${CMAKE_CURRENT_LIST_DIR}/sim/sim_board.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/sim_board_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/counter_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/flaky_pins.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/ppi8255.cpp

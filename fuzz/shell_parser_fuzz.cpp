@@ -11,6 +11,7 @@
 
 #include "board/ports.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_completion.h"
 #include "programs/board-shell/shell_script.h"
 
 namespace {

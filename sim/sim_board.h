@@ -116,6 +116,9 @@ private:
     };
 
     void advanceCountersTo(std::uint64_t timeNs);
+    // Up to now before a look or a change: watched, every event in time
+    // order; else only the counters run on.
+    void catchUp();
     // Everything up to timeNs in time order: scripts' steps, counter edges
     // and what the wires carry from them, each told at its time.
     void runTo(std::uint64_t timeNs);

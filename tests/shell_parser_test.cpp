@@ -6,6 +6,7 @@
 
 #include "platform/board_offset.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_completion.h"
 #include "programs/board-shell/shell_parser.h"
 
 // The table names each command's action, so the engine is linked whole; the

@@ -7,6 +7,7 @@
 
 #include "platform/bench_program.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_completion.h"
 #include "programs/board-shell/shell_script.h"
 #include "programs/board-shell/shell_session.h"
 #include "text/whole_file.h"

@@ -4,17 +4,11 @@
 
 #include "board/ports.h"
 #include "platform/runtime.h"
+#include "programs/board-shell/shell_words.h"
 #include "text/duration.h"
 #include "text/number.h"
 
 namespace {
-
-using Word = std::string_view;
-
-// The longest command has five words (ctr 0 latch in LO..HI); a few more
-// still get "unexpected" naming the word, and past these the line is refused
-// naming the first word beyond.
-constexpr std::size_t maxWords = 8;
 
 // A word shown in a message is cut here, so a pasted blob stays one line.
 constexpr std::size_t shownWordLength = 24;
@@ -30,48 +24,6 @@ const Range& rangeOf(Reading reading)
     return reading == Reading::level ? levels
            : reading == Reading::count ? slotKind(Slot::count).range
                                        : slotKind(Slot::value).range;
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The line's words up to a comment (a word beginning with #): the first
-// `max` into `words`, and how many there are.
-struct Words {
-    Word words[maxWords + 1];
-    std::size_t count = 0;
-    const char* contentEnd = nullptr;  // after the last word
-};
-
-void splitWords(const char* line, std::size_t length, Words& split)
-{
-    const char* const end = line + length;
-    const char* p = line;
-    split.contentEnd = line;
-    while (p < end) {
-        while (p < end && isSpace(*p)) {
-            ++p;
-        }
-        if (p == end || *p == '#') {
-            break;
-        }
-        const char* const begin = p;
-        while (p < end && !isSpace(*p)) {
-            ++p;
-        }
-        split.contentEnd = p;
-        if (split.count <= maxWords) {
-            split.words[split.count] = Word(begin, static_cast<std::size_t>(p - begin));
-        }
-        ++split.count;
-    }
-}
-
-bool isKeyword(const PatternWord& part, Word word)
-{
-    return part.keyword != nullptr && word == part.keyword;
 }
 
 // A text slot takes every word after it, however many.
@@ -509,61 +461,4 @@ bool LineParser::parse()
 bool parseLine(const char* line, std::size_t length, Command& command, TextLine& error)
 {
     return LineParser(line, length, command, error).parse();
-}
-
-void completeLine(const char* line, std::size_t length, void (*offer)(const char* word, void* context), void* context)
-{
-    Words split;
-    splitWords(line, length, split);
-    if (split.count > maxWords) {
-        return;
-    }
-    // The last word is still being typed unless a blank follows it.
-    Word partial;
-    if (split.count > 0 && split.contentEnd == line + length) {
-        partial = split.words[--split.count];
-    }
-    const char* offered[maxCommandForms * 2];
-    std::size_t offeredCount = 0;
-    const auto offerOnce = [&](const char* candidate) {
-        if (!Word(candidate).starts_with(partial)) {
-            return;
-        }
-        for (std::size_t o = 0; o < offeredCount; ++o) {
-            if (Word(offered[o]) == candidate) {
-                return;
-            }
-        }
-        if (offeredCount < maxCommandForms * 2) {
-            offered[offeredCount++] = candidate;
-        }
-        offer(candidate, context);
-    };
-    for (std::size_t f = 0; f < commandFormCount; ++f) {
-        bool fits = true;
-        for (std::size_t w = 0; w < split.count && fits; ++w) {
-            const PatternWord& part = wordAt(commandForms[f], w);
-            // A number and its unit are two words of one time; text is the rest.
-            const bool endless = part.slot == Slot::time || part.slot == Slot::text;
-            fits = !part.ends() && !endless && (part.keyword == nullptr || isKeyword(part, split.words[w]));
-        }
-        if (!fits) {
-            continue;
-        }
-        const PatternWord& next = wordAt(commandForms[f], split.count);
-        if (next.keyword != nullptr) {
-            offerOnce(next.keyword);
-        } else if (next.slot != Slot::none) {
-            const SlotKind& kind = slotKind(next.slot);
-            if (kind.reading == SlotReading::choice) {
-                for (std::uint32_t i = 0; i <= kind.range.high; ++i) {
-                    offerOnce(kind.choices[i]);
-                }
-            } else if (kind.reading == SlotReading::topic) {
-                for (std::size_t g = 0; g < commandGroupCount; ++g) {
-                    offerOnce(commandGroups[g].name);
-                }
-            }
-        }
-    }
 }

@@ -20,8 +20,3 @@ inline std::uint64_t waitedMicroseconds(std::uint64_t nanoseconds)
 {
     return nanoseconds / 1000 + (nanoseconds % 1000 != 0 ? 1 : 0);
 }
-
-// The words that may follow the first `length` bytes of a line being typed,
-// for completion: each one that begins with the line's last, unfinished
-// word is given to `offer` (NUL-ended), in the table's order, once.
-void completeLine(const char* line, std::size_t length, void (*offer)(const char* word, void* context), void* context);

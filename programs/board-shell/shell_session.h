@@ -114,6 +114,14 @@ private:
     // when given words) and counted, an error in the JUnit document and a
     // failed test point in TAP. Typed, said only.
     Outcome refuse(const CommandPlace& place, const char* why, const char* words = nullptr);
+    // A check's verdict counted and told: on `err` when it failed, as a
+    // TAP test point, a JUnit case.
+    Outcome reportCheck(const Command& command, const CommandPlace& place, std::uint32_t value, bool held);
+    // How a result is written: a value as its reading shows it, an
+    // expectation (V or LO..HI), a script's place as FILE:LINE.
+    static void appendValue(TextLine& text, Reading reading, std::uint32_t value);
+    static void appendExpected(TextLine& text, Reading reading, const Expectation& expected);
+    static void appendPlace(TextLine& text, const CommandPlace& place);
 
     std::ostream& out_;
     std::ostream& err_;

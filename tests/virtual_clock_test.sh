@@ -52,7 +52,9 @@ check "a short wait: the lines" "waiting 1500 us|waited" "$(tr -d '\r' <short.ou
 check "a timed wait: the lines" "waiting 2500 us|timed out at 2500 us" "$(tr -d '\r' <timed.out | paste -sd '|')"
 "$prog" --console raw --until 1s --vcd timed.vcd timed-wait 5000000 >timed-until.out
 check "--until in a timed wait: exit status" 0 $?
-check "--until in a timed wait: the lines" "waiting 5000000 us" "$(tr -d '\r' <timed-until.out)"
+# The run is cut inside the wait by unwinding: the lock around it is let go.
+check "--until in a timed wait: the lines" "waiting 5000000 us|cut: the mutex is free" \
+    "$(tr -d '\r' <timed-until.out | paste -sd '|')"
 check "--until in a timed wait: the waveform's end" "#1000000000" "$(grep '^#' timed.vcd | tail -n 1)"
 
 # A sleep of years: steady_clock goes on; one past the last nanosecond

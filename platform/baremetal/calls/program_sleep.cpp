@@ -96,7 +96,11 @@ bool sleepUntil(std::uint64_t until)
     return waitInCall(until, nullptr) != WaitEnd::interrupted;
 }
 
-long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time, __kernel_timespec* remaining)
+namespace {
+
+// The 64-bit and the 32-bit timespec's calls, alike but for the type.
+template <typename Time>
+long sleepOn(clockid_t clock, int flags, const Time* time, Time* remaining)
 {
     if (!programMayRead(time, sizeof *time) || time == nullptr) {
         return -EFAULT;
@@ -109,15 +113,14 @@ long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time, __k
     return result;
 }
 
+}  // namespace
+
+long sleepOnClock(clockid_t clock, int flags, const __kernel_timespec* time, __kernel_timespec* remaining)
+{
+    return sleepOn(clock, flags, time, remaining);
+}
+
 long sleepOnClock32(clockid_t clock, int flags, const timespec* time, timespec* remaining)
 {
-    if (!programMayRead(time, sizeof *time) || time == nullptr) {
-        return -EFAULT;
-    }
-    std::uint64_t left = 0;
-    const long result = sleepFor(clock, flags, time->tv_sec, time->tv_nsec, left);
-    if (result == -EINTR && (flags & TIMER_ABSTIME) == 0) {
-        return tellLeft(remaining, left) ? result : -EFAULT;
-    }
-    return result;
+    return sleepOn(clock, flags, time, remaining);
 }
